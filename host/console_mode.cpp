@@ -1,0 +1,31 @@
+#include "host/console_mode.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "protocol/dispatcher.h"
+
+namespace torvel {
+
+int RunConsoleMode(CSignerContext& context, std::FILE* in, std::FILE* out) {
+    // The session holds a reference for as long as lines are read, so the component stays.
+    DispatchRequest(context, R"({"reqAddref" : {}})");
+    std::vector<char> line(kConsoleLineBuffer);
+    while (in && !std::feof(in)) {
+        std::memset(line.data(), 0, line.size());
+        if (!std::fgets(line.data(), static_cast<int>(line.size()), in)) break;
+        std::size_t length = ::strnlen(line.data(), line.size());
+        if (length > 0 && line[length - 1] == '\n') --length;
+        const std::string reply = DispatchRequest(context, std::string(line.data(), length));
+        if (out) {
+            std::fwrite(reply.data(), 1, reply.size(), out);
+            std::fputc('\n', out);
+        }
+    }
+    DispatchRequest(context, R"({"reqRelease" : {}})");
+    if (out) std::fflush(out);
+    return 0;
+}
+
+}  // namespace torvel

@@ -1,0 +1,16 @@
+// Console line mode: one request per input line, one reply per output line.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace torvel {
+
+class CSignerContext;
+
+// Lines longer than this less one byte are read, and answered, in pieces.
+inline constexpr std::size_t kConsoleLineBuffer = 524288;
+
+int RunConsoleMode(CSignerContext& context, std::FILE* in, std::FILE* out);
+
+}  // namespace torvel

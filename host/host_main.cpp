@@ -1,0 +1,56 @@
+// Start-up, the choice of run mode, and shutdown in the reverse order.
+#include <string>
+#include <vector>
+
+#include "host/console_mode.h"
+#include "host/native_messaging.h"
+#include "install/firefox_addon.h"
+#include "platform/com.h"
+#include "platform/entry.h"
+#include "platform/system.h"
+#include "signer/signer_context.h"
+
+namespace torvel {
+namespace {
+
+constexpr char kMutexName[] = "Local\\CBBA1111-BF82-4fc2-B3D3-E16AAA1414A7";
+
+int RunMode(const std::vector<std::u16string>& arguments, CSignerContext& context) {
+    if (arguments.size() >= 2 && arguments[1] == u"/InstallFirefoxAddon") {
+        InstallFirefoxAddon();
+        return 0;
+    }
+    // Only replies reach the channel: the standard streams are taken before anything runs.
+    const StandardChannel channel = TakeStandardStreams();
+    int status;
+    if (arguments.size() <= 1) {
+        status = RunConsoleMode(context, channel.in, channel.out);
+    } else {
+        MakeBinaryUnbuffered(channel);
+        status = RunNativeMessaging(context, channel.in, channel.out);
+    }
+    if (channel.in) std::fclose(channel.in);
+    if (channel.out) std::fclose(channel.out);
+    return status;
+}
+
+}  // namespace
+}  // namespace torvel
+
+int TorvelMain(const std::vector<std::u16string>& arguments) {
+    using namespace torvel;
+    CoInitialize(nullptr);
+    ModuleObject module;
+    module.Init();
+    InitControlHosting();
+    NamedMutex mutex(kMutexName);
+    int status;
+    {
+        CSignerContext context;
+        status = RunMode(arguments, context);
+    }
+    mutex.Close();
+    CoUninitialize();
+    module.Term();
+    return status;
+}

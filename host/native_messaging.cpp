@@ -1,0 +1,52 @@
+#include "host/native_messaging.h"
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "protocol/dispatcher.h"
+
+namespace torvel {
+
+void FrameWriter::Write(std::string_view reply) {
+    if (failed_ || !out_) return;
+    const auto length = static_cast<std::uint32_t>(reply.size());
+    std::uint8_t field[4];
+    std::memcpy(field, &length, sizeof field);
+    if (std::fwrite(field, 1, sizeof field, out_) != sizeof field ||
+        std::fwrite(reply.data(), 1, reply.size(), out_) != reply.size() ||
+        std::fflush(out_) != 0) {
+        failed_ = true;
+    }
+}
+
+int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out) {
+    if (!in) return -1;
+    FrameWriter writer(out);
+    while (!std::feof(in)) {
+        std::uint8_t field[4];
+        const std::size_t got = std::fread(field, 1, sizeof field, in);
+        if (std::ferror(in)) return -1;
+        if (got == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        if (got < sizeof field) return -1;
+        std::uint32_t length;
+        std::memcpy(&length, field, sizeof length);
+        if (length > kMaxRequestBytes) return -1;
+
+        std::string text(length, '\0');
+        std::size_t filled = 0;
+        while (filled < length) {
+            if (std::feof(in)) return 0;
+            filled += std::fread(text.data() + filled, 1, length - filled, in);
+            if (std::ferror(in)) return -1;
+        }
+        writer.Write(DispatchRequest(context, std::move(text)));
+    }
+    return 0;
+}
+
+}  // namespace torvel

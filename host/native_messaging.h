@@ -1,0 +1,32 @@
+// Native messaging: requests and replies framed by a 4-byte length in host byte order.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace torvel {
+
+class CSignerContext;
+
+// Requests may hold at most this many bytes of text; replies are not limited.
+inline constexpr std::uint32_t kMaxRequestBytes = 1048576;
+
+// Serves requests until the input ends (exit status 0) or the framing breaks (-1): a length
+// field cut short, a length over the limit, or a failed read.
+int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out);
+
+// Writes framed replies. After a write fails the channel's framing is lost, so every later
+// reply is dropped rather than written out of step.
+class FrameWriter {
+public:
+    explicit FrameWriter(std::FILE* out) : out_(out) {}
+    void Write(std::string_view reply);
+    bool Failed() const { return failed_; }
+
+private:
+    std::FILE* out_;
+    bool failed_ = false;
+};
+
+}  // namespace torvel

@@ -1,0 +1,7 @@
+#include "install/firefox_addon.h"
+
+namespace torvel {
+
+void InstallFirefoxAddon() {}
+
+}  // namespace torvel

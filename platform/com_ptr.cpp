@@ -1,0 +1,98 @@
+#include "platform/com_ptr.h"
+
+#include <cstring>
+
+namespace torvel {
+
+Bstr::Bstr(std::u16string_view text)
+    : s_(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
+                           static_cast<UINT>(text.size()))) {}
+
+void Bstr::Reset() {
+    if (BSTR s = std::exchange(s_, nullptr)) SysFreeString(s);
+}
+
+std::size_t Bstr::Length() const { return s_ ? SysStringLen(s_) : 0; }
+
+std::u16string_view Bstr::View() const {
+    if (!s_) return {};
+    const auto* chars = reinterpret_cast<const char16_t*>(s_);
+    const std::size_t length = SysStringLen(s_);
+    std::size_t n = 0;
+    while (n < length && chars[n] != 0) ++n;
+    return {chars, n};
+}
+
+Variant Variant::FromLong(LONG value) {
+    Variant v;
+    v.v_.vt = VT_I4;
+    v.v_.lVal = value;
+    return v;
+}
+
+Variant Variant::FromDouble(double value) {
+    Variant v;
+    v.v_.vt = VT_R8;
+    v.v_.dblVal = value;
+    return v;
+}
+
+Variant Variant::FromBytes(std::span<const std::uint8_t> bytes) {
+    Variant v;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    if (!array) return v;
+    if (!bytes.empty()) {
+        void* data = nullptr;
+        if (FAILED(SafeArrayAccessData(array, &data))) {
+            SafeArrayDestroy(array);
+            return v;
+        }
+        std::memcpy(data, bytes.data(), bytes.size());
+        SafeArrayUnaccessData(array);
+    }
+    v.v_.vt = VT_ARRAY | VT_UI1;
+    v.v_.parray = array;
+    return v;
+}
+
+Variant Variant::FromLongs(std::span<const LONG> values) {
+    Variant v;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(values.size()));
+    if (!array) return v;
+    if (!values.empty()) {
+        void* data = nullptr;
+        if (FAILED(SafeArrayAccessData(array, &data))) {
+            SafeArrayDestroy(array);
+            return v;
+        }
+        std::memcpy(data, values.data(), values.size_bytes());
+        SafeArrayUnaccessData(array);
+    }
+    v.v_.vt = VT_ARRAY | VT_I4;
+    v.v_.parray = array;
+    return v;
+}
+
+std::optional<ByteArrayView> ByteArrayView::Of(const VARIANT& value) {
+    if (!(value.vt & VT_ARRAY) || value.parray == nullptr) return std::nullopt;
+    SAFEARRAY* array = value.parray;
+    if (SafeArrayGetDim(array) != 1 || SafeArrayGetElemsize(array) != 1) return std::nullopt;
+    LONG lower = 0;
+    LONG upper = 0;
+    if (FAILED(SafeArrayGetLBound(array, 1, &lower)) ||
+        FAILED(SafeArrayGetUBound(array, 1, &upper))) {
+        return std::nullopt;
+    }
+    const std::int64_t count = std::int64_t{upper} - lower + 1;
+    if (count < 0) return std::nullopt;
+    void* data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &data))) return std::nullopt;
+    return ByteArrayView(array,
+                         {static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(count)});
+}
+
+ByteArrayView::~ByteArrayView() {
+    if (array_) SafeArrayUnaccessData(array_);
+}
+
+}  // namespace torvel

@@ -1,0 +1,93 @@
+#include "platform/system.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace torvel {
+
+std::string ExecutablePath() {
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0) return {};
+    path.resize(static_cast<std::size_t>(n));
+    return path;
+}
+
+char PathSeparator() { return '/'; }
+
+// The named object is a lock file in the user's runtime folder, held with a shared lock, so
+// any number of hosts may run at once, as with a mutex that nobody waits on.
+struct NamedMutex::Handle {
+    int fd = -1;
+};
+
+NamedMutex::NamedMutex(std::string_view name) : handle_(std::make_unique<Handle>()) {
+    std::string folder;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        folder = runtime;
+    } else {
+        folder = "/tmp/torvelhost-" + std::to_string(::getuid());
+        ::mkdir(folder.c_str(), 0700);
+    }
+    std::string file;
+    for (char c : name) file.push_back(c == '\\' || c == '/' ? '_' : c);
+    const std::string path = folder + "/" + file + ".lock";
+    handle_->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (handle_->fd >= 0) ::flock(handle_->fd, LOCK_SH | LOCK_NB);
+}
+
+NamedMutex::~NamedMutex() { Close(); }
+
+void NamedMutex::Close() {
+    if (handle_ && handle_->fd >= 0) {
+        ::close(handle_->fd);
+        handle_->fd = -1;
+    }
+}
+
+HRESULT ModuleObject::Init() { return S_OK; }
+
+void ModuleObject::Term() {}
+
+namespace {
+bool g_control_hosting = false;
+}
+
+// Qt hosts a control's widget in any widget, so there is no window class to register; the
+// flag lets the dialog refuse to create its host window before hosting was initialised, as the
+// platform would.
+HRESULT InitControlHosting() {
+    g_control_hosting = true;
+    return S_OK;
+}
+
+bool ControlHostingInitialized() { return g_control_hosting; }
+
+StandardChannel TakeStandardStreams() {
+    ::signal(SIGPIPE, SIG_IGN);
+    StandardChannel channel;
+    const int in = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int out = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+    channel.in = in >= 0 ? ::fdopen(in, "rb") : nullptr;
+    channel.out = out >= 0 ? ::fdopen(out, "wb") : nullptr;
+    return channel;
+}
+
+void MakeBinaryUnbuffered(const StandardChannel& channel) {
+    if (channel.in) std::setvbuf(channel.in, nullptr, _IONBF, 0);
+    if (channel.out) std::setvbuf(channel.out, nullptr, _IONBF, 0);
+}
+
+}  // namespace torvel

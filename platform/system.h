@@ -1,0 +1,60 @@
+// Process-level services of the operating system that the host uses.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/com.h"
+
+namespace torvel {
+
+// The system's own text for a status, as the system words it (ending in CR LF), or the empty
+// text when the system has none.
+std::u16string SystemStatusText(HRESULT status);
+
+// The full path of the running executable, in the ANSI code page.
+std::string ExecutablePath();
+// The path separator of the platform's file names ('\\' on Windows, '/' elsewhere).
+char PathSeparator();
+
+// A named object that marks a running host; creating it never fails the program and it is
+// never waited on. Held while the object lives.
+class NamedMutex {
+public:
+    explicit NamedMutex(std::string_view name);
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
+    ~NamedMutex();
+    void Close();
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+};
+
+// The process-wide module object of the component framework.
+class ModuleObject {
+public:
+    HRESULT Init();
+    void Term();
+};
+
+// Registers the window class that hosts controls in dialogs, and its messages.
+HRESULT InitControlHosting();
+bool ControlHostingInitialized();
+
+// The standard input and output of the process, taken for the request channel. Taking them
+// gives the channel streams of its own and points the standard descriptors at the null
+// device, so that no library can write into replies or read requests; a closed reader no
+// longer raises a signal but makes writes fail.
+struct StandardChannel {
+    std::FILE* in = nullptr;
+    std::FILE* out = nullptr;
+};
+StandardChannel TakeStandardStreams();
+// Binary, unbuffered streams: every read and write goes straight to the handle, untranslated.
+void MakeBinaryUnbuffered(const StandardChannel& channel);
+
+}  // namespace torvel

@@ -1,0 +1,65 @@
+#include "protocol/dispatcher.h"
+
+#include <string_view>
+
+#include "protocol/reply.h"
+#include "protocol/request.h"
+#include "signer/handlers.h"
+#include "signer/signer_context.h"
+
+namespace torvel {
+namespace {
+
+std::string HandleAddref(const JsonDocument&, CSignerContext& context) {
+    context.AddRef();
+    return kEmptyReply;
+}
+
+std::string HandleRelease(const JsonDocument&, CSignerContext& context) {
+    context.Release();
+    return kEmptyReply;
+}
+
+std::string HandleNativeVersion(const JsonDocument& request, CSignerContext&) {
+    const auto generation = ReadGeneration(request, "reqNativeVersion");
+    return ReplyBuilder()
+        .SetInt("/replNativeVersion/generation", generation)
+        .SetString("/replNativeVersion/version", kNativeVersion)
+        .Write();
+}
+
+struct Route {
+    std::string_view pointer;
+    RequestHandler handler;
+};
+
+// Tried in this order; the first pointer that resolves decides.
+constexpr Route kRoutes[] = {
+    {"/reqAddref", HandleAddref},
+    {"/reqRelease", HandleRelease},
+    {"/reqNativeVersion", HandleNativeVersion},
+    {"/reqVersion", HandleVersion},
+    {"/reqGetChallenge", HandleGetChallenge},
+    {"/reqVerifyChallenge", HandleVerifyChallenge},
+    {"/reqConfig", HandleConfig},
+    {"/reqLogin", HandleLogin},
+    {"/reqGetCert", HandleGetCert},
+    {"/reqSign", HandleSign},
+    {"/reqClearBuffer", HandleClearBuffer},
+    {"/reqAppendBuffer", HandleAppendBuffer},
+    {"/reqBufferSize", HandleBufferSize},
+    {"/reqReadBuffer", HandleReadBuffer},
+};
+
+}  // namespace
+
+std::string DispatchRequest(CSignerContext& context, std::string request) {
+    JsonDocument document;
+    if (!ParseRequestInPlace(request, &document)) return kParseErrorReply;
+    for (const Route& route : kRoutes) {
+        if (FindMember(document, route.pointer)) return route.handler(document, context);
+    }
+    return kEmptyReply;
+}
+
+}  // namespace torvel

@@ -1,0 +1,38 @@
+// Building reply documents member by member and writing them as compact JSON text.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "protocol/torvel_error.h"
+
+namespace torvel {
+
+// A reply document. Setting a member by pointer creates the objects on the way and appends
+// missing members at the end, so members appear in the order they were first set.
+class ReplyBuilder {
+public:
+    ReplyBuilder();
+    ReplyBuilder& SetInt(std::string_view pointer, std::int32_t value);
+    // Copies the text up to its first zero byte.
+    ReplyBuilder& SetString(std::string_view pointer, std::string_view text);
+    // Compact text: no spaces or line breaks; UTF-8 bytes pass unchanged.
+    std::string Write() const;
+
+private:
+    rapidjson::Document document_;
+};
+
+// The error reply: generation, err_code and err_msg, in this order, at the top level.
+std::string BuildErrorReply(std::int32_t generation, const TorvelError& error);
+
+// Writes any JSON value compactly.
+std::string WriteCompact(const rapidjson::Value& value);
+
+// The reply member named after a request: "reqVersion" is answered by "replVersion".
+std::string ReplyName(std::string_view request_name);
+
+}  // namespace torvel

@@ -1,0 +1,79 @@
+// The one context of the process: it owns the signer component, creating it on first use and
+// dropping it when the add-reference count falls to zero, and keeps what spans requests: the
+// challenge and whether it was answered, and the document buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/com_ptr.h"
+#include "protocol/torvel_error.h"
+#include "protocol/torvel_result.h"
+#include "signer/idigest.h"
+
+namespace torvel {
+
+class CSignerContext {
+public:
+    CSignerContext() = default;
+    CSignerContext(const CSignerContext&) = delete;
+    CSignerContext& operator=(const CSignerContext&) = delete;
+    ~CSignerContext();
+
+    void AddRef();
+    void Release();
+
+    // Creates and sets up the component unless it is ready; the first step of every operation.
+    TorvelError EnsureInstance();
+    // Asks the component for the error of its last call.
+    TorvelError CheckComponentError();
+    static TorvelError ErrorFromHResult(HRESULT status);
+    // Unpaired surrogates are dropped.
+    static std::string Utf16ToUtf8(std::u16string_view text);
+
+    // Version and configuration.
+    TorvelResult<std::string> GetVersion();
+    TorvelError Configure();
+    // Challenge handshake.
+    TorvelResult<std::string> GetChallenge();
+    TorvelError VerifyChallenge(std::string_view answer);
+    // Login and certificate: the pair is (name, base64 data).
+    TorvelError Login(std::string_view pin);
+    TorvelResult<std::pair<std::string, std::string>> GetCertificate();
+    // Digest signing: the base64 signature of a base64 digest.
+    TorvelResult<std::string> Sign(std::string_view digest);
+    // Document buffer.
+    TorvelError ClearBuffer();
+    TorvelError AppendBuffer(std::string_view text);
+    TorvelResult<std::int32_t> GetBufferSize();
+    TorvelResult<std::string> ReadBuffer(std::int32_t offset, std::int32_t size);
+
+    // For tests and the dialog: what the context holds.
+    bool IsCreated() const { return m_bCreated; }
+    bool HoldsComponent() const { return static_cast<bool>(m_spDigest); }
+    std::int32_t RefCount() const { return m_nRefCount; }
+    const std::string& Challenge() const { return m_strChallenge; }
+    bool ChallengeVerified() const { return m_bChallengeVerified; }
+    std::vector<std::uint8_t>& Buffer() { return m_buffer; }
+
+private:
+    // The outcome of one component call: a failing status is "COM call failed", otherwise
+    // whatever error the component reports for the call.
+    TorvelError Checked(HRESULT status);
+    // CheckComponentError, with the code that an error the component flags is reported under.
+    TorvelError ComponentError(std::int32_t flagged_code);
+    TorvelError CreateComponent();
+    // Reads the configuration text and hands it back unchanged, making the component reload it.
+    TorvelError ReloadConfiguration();
+
+    bool m_bCreated = false;
+    std::int32_t m_nRefCount = 0;
+    std::string m_strChallenge;
+    bool m_bChallengeVerified = false;
+    ComPtr<IDigest> m_spDigest;
+    std::vector<std::uint8_t> m_buffer;
+};
+
+}  // namespace torvel

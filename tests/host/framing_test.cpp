@@ -1,0 +1,117 @@
+// Native messaging through the real executable over real pipes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "protocol/dispatcher.h"
+#include "tests/support/host_process.h"
+
+namespace torvel::test {
+namespace {
+
+const char kVersion[] = R"({"reqNativeVersion":{"generation":7}})";
+const char kVersionReply[] = R"({"replNativeVersion":{"generation":7,"version":"1.0.0.10"}})";
+
+ProcessOptions NativeMode() {
+    ProcessOptions options;
+    // The browser passes the caller's origin; any argument selects native messaging.
+    options.arguments = {"chrome-extension://test/"};
+    return options;
+}
+
+std::string LengthField(std::uint32_t length) { return Frame(std::string(length, 'x')).substr(0, 4); }
+
+struct FramingCase {
+    const char* name;
+    std::string input;
+    int status;
+    std::vector<std::string> replies;
+};
+
+void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
+
+class Framing : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(Framing, AnswersAndEndsAsSpecified) {
+    const FramingCase& c = GetParam();
+    const ProcessResult result = RunHost(c.input, NativeMode());
+    ASSERT_FALSE(result.timed_out);
+    std::string rest;
+    EXPECT_EQ(Unframe(result.out, &rest), c.replies);
+    EXPECT_EQ(rest, "");
+    EXPECT_EQ(result.status, c.status);
+}
+
+std::string MaxRequest() {
+    // A valid request padded with whitespace to exactly the limit.
+    std::string text = kVersion;
+    text.append(1048576 - text.size(), ' ');
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Framing,
+    ::testing::Values(
+        FramingCase{"EmptyInput", "", 0, {}},
+        FramingCase{"OneMessageThenEnd", Frame(kVersion), 0, {kVersionReply}},
+        FramingCase{"ManyMessagesInOneStream",
+                    Frame(kVersion) + Frame("{}") + Frame("[1") + Frame(kVersion), 0,
+                    {kVersionReply, "{}", kParseErrorReply, kVersionReply}},
+        FramingCase{"LengthZeroIsParseError", Frame(""), 0, {kParseErrorReply}},
+        FramingCase{"LengthCutShortOneByte", std::string("\x05", 1), -1, {}},
+        FramingCase{"LengthCutShortAfterMessage", Frame(kVersion) + std::string("\x01\x00", 2), -1,
+                    {kVersionReply}},
+        FramingCase{"LengthAllOnes", std::string("\xff\xff\xff\xff", 4), -1, {}},
+        FramingCase{"LengthOverLimit", LengthField(1048577) + std::string(100, ' '), -1, {}},
+        FramingCase{"TextCutShort", LengthField(10) + "abcd", 0, {}},
+        FramingCase{"LengthAtLimit", Frame(MaxRequest()), 0, {kVersionReply}},
+        FramingCase{"ZeroByteEndsText", Frame(std::string(kVersion) + std::string("\0garbage", 8)), 0,
+                    {kVersionReply}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Framing, PausesAtEndOfInputBeforeExiting) {
+    const ProcessResult result = RunHost(Frame(kVersion), NativeMode());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_GE(result.elapsed.count(), 100);
+}
+
+TEST(Framing, NothingButRepliesReachesStandardOutput) {
+    // The component search fails with a library that cannot load: no loader message may leak.
+    TempDir dir;
+    WriteFile(dir.File("cbbabf03-d183-11d2-819c-00001c011f1d.so"), "not a library");
+    ProcessOptions options = NativeMode();
+    options.environment["TORVELHOST_COMPONENT_PATH"] = dir.path();
+    const ProcessResult result = RunHost(Frame(R"({"reqVersion":{"generation":1}})"), options);
+    const auto replies = Unframe(result.out);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0],
+              R"({"generation":1,"err_code":2,"err_msg":"The specified module could not be found.\r\n"})");
+}
+
+TEST(Framing, ReaderGoneDoesNotKillTheHost) {
+    // Writes fail once the browser closed its end; the host reads on until the input ends.
+    ProcessOptions options = NativeMode();
+    options.close_output = true;
+    std::string input;
+    for (int i = 0; i < 50; ++i) input += Frame(kVersion);
+    const ProcessResult result = RunHost(input, options);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(Framing, SecondInstanceRunsLikeTheFirst) {
+    ProcessOptions options = NativeMode();
+    options.close_input = false;
+    options.timeout = std::chrono::milliseconds(400);
+    // The first instance stays alive (input open) while the second runs to completion.
+    std::thread first([&] { RunHost(Frame(kVersion), options); });
+    const ProcessResult second = RunHost(Frame(kVersion), NativeMode());
+    first.join();
+    EXPECT_EQ(Unframe(second.out), std::vector<std::string>{kVersionReply});
+    EXPECT_EQ(second.status, 0);
+}
+
+}  // namespace
+}  // namespace torvel::test
