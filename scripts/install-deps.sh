@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need. Safe to run again.
+# Installs the Debian packages listed in scripts/packages/*.txt (one a line, # comments), each
+# area of the project naming its own. Safe to run again: only missing packages are installed.
 set -euo pipefail
+cd "$(dirname "$0")"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-packages=(
-  build-essential cmake ninja-build pkg-config python3 openssl
-  rapidjson-dev libssl-dev libp11-kit-dev p11-kit softhsm2 opensc
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-)
+mapfile -t packages < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' packages/*.txt | sort -u)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
