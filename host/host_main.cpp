@@ -29,8 +29,10 @@ int RunMode(const std::vector<std::u16string>& arguments, CSignerContext& contex
         MakeBinaryUnbuffered(channel);
         status = RunNativeMessaging(context, channel.in, channel.out);
     }
-    if (channel.in) std::fclose(channel.in);
-    if (channel.out) std::fclose(channel.out);
+    if (channel.in)
+        std::fclose(channel.in);
+    if (channel.out)
+        std::fclose(channel.out);
     return status;
 }
 

@@ -19,12 +19,12 @@ int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out);
 // Writes framed replies. After a write fails the channel's framing is lost, so every later
 // reply is dropped rather than written out of step.
 class FrameWriter {
-public:
+  public:
     explicit FrameWriter(std::FILE* out) : out_(out) {}
     void Write(std::string_view reply);
     bool Failed() const { return failed_; }
 
-private:
+  private:
     std::FILE* out_;
     bool failed_ = false;
 };

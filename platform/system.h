@@ -22,21 +22,21 @@ char PathSeparator();
 // A named object that marks a running host; creating it never fails the program and it is
 // never waited on. Held while the object lives.
 class NamedMutex {
-public:
+  public:
     explicit NamedMutex(std::string_view name);
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
     ~NamedMutex();
     void Close();
 
-private:
+  private:
     struct Handle;
     std::unique_ptr<Handle> handle_;
 };
 
 // The process-wide module object of the component framework.
 class ModuleObject {
-public:
+  public:
     HRESULT Init();
     void Term();
 };

@@ -55,9 +55,11 @@ constexpr Route kRoutes[] = {
 
 std::string DispatchRequest(CSignerContext& context, std::string request) {
     JsonDocument document;
-    if (!ParseRequestInPlace(request, &document)) return kParseErrorReply;
+    if (!ParseRequestInPlace(request, &document))
+        return kParseErrorReply;
     for (const Route& route : kRoutes) {
-        if (FindMember(document, route.pointer)) return route.handler(document, context);
+        if (FindMember(document, route.pointer))
+            return route.handler(document, context);
     }
     return kEmptyReply;
 }

@@ -6,7 +6,9 @@
 
 namespace torvel {
 
-ReplyBuilder::ReplyBuilder() { document_.SetObject(); }
+ReplyBuilder::ReplyBuilder() {
+    document_.SetObject();
+}
 
 ReplyBuilder& ReplyBuilder::SetInt(std::string_view pointer, std::int32_t value) {
     rapidjson::Pointer(pointer.data(), pointer.size()).Set(document_, value);
@@ -21,7 +23,9 @@ ReplyBuilder& ReplyBuilder::SetString(std::string_view pointer, std::string_view
     return *this;
 }
 
-std::string ReplyBuilder::Write() const { return WriteCompact(document_); }
+std::string ReplyBuilder::Write() const {
+    return WriteCompact(document_);
+}
 
 std::string WriteCompact(const rapidjson::Value& value) {
     rapidjson::StringBuffer buffer;

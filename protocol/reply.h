@@ -14,7 +14,7 @@ namespace torvel {
 // A reply document. Setting a member by pointer creates the objects on the way and appends
 // missing members at the end, so members appear in the order they were first set.
 class ReplyBuilder {
-public:
+  public:
     ReplyBuilder();
     ReplyBuilder& SetInt(std::string_view pointer, std::int32_t value);
     // Copies the text up to its first zero byte.
@@ -22,7 +22,7 @@ public:
     // Compact text: no spaces or line breaks; UTF-8 bytes pass unchanged.
     std::string Write() const;
 
-private:
+  private:
     rapidjson::Document document_;
 };
 

@@ -23,8 +23,10 @@ const rapidjson::Value* FindMember(const JsonDocument& document, std::string_vie
 namespace {
 
 std::optional<std::int32_t> AsWrappedInt32(const rapidjson::Value& value) {
-    if (value.IsInt64()) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value.GetInt64()));
-    if (value.IsUint64()) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value.GetUint64()));
+    if (value.IsInt64())
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value.GetInt64()));
+    if (value.IsUint64())
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value.GetUint64()));
     return std::nullopt;
 }
 
@@ -35,15 +37,18 @@ std::int32_t ReadGeneration(const JsonDocument& document, std::string_view reque
     pointer.reserve(request_name.size() + 12);
     pointer.append("/").append(request_name).append("/generation");
     const rapidjson::Value* value = FindMember(document, pointer);
-    if (!value) return 0;
+    if (!value)
+        return 0;
     return AsWrappedInt32(*value).value_or(0);
 }
 
 std::optional<std::string_view> ReadStringMember(const JsonDocument& document,
                                                  std::string_view pointer) {
     const rapidjson::Value* value = FindMember(document, pointer);
-    if (!value) return std::string_view();
-    if (!value->IsString()) return std::nullopt;
+    if (!value)
+        return std::string_view();
+    if (!value->IsString())
+        return std::nullopt;
     const char* text = value->GetString();
     return std::string_view(text, ::strnlen(text, value->GetStringLength()));
 }
@@ -51,7 +56,8 @@ std::optional<std::string_view> ReadStringMember(const JsonDocument& document,
 std::optional<std::int32_t> ReadIntegerMember(const JsonDocument& document,
                                               std::string_view pointer) {
     const rapidjson::Value* value = FindMember(document, pointer);
-    if (!value) return 0;
+    if (!value)
+        return 0;
     return AsWrappedInt32(*value);
 }
 

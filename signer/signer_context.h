@@ -16,7 +16,7 @@
 namespace torvel {
 
 class CSignerContext {
-public:
+  public:
     CSignerContext() = default;
     CSignerContext(const CSignerContext&) = delete;
     CSignerContext& operator=(const CSignerContext&) = delete;
@@ -58,7 +58,7 @@ public:
     bool ChallengeVerified() const { return m_bChallengeVerified; }
     std::vector<std::uint8_t>& Buffer() { return m_buffer; }
 
-private:
+  private:
     // The outcome of one component call: a failing status is "COM call failed", otherwise
     // whatever error the component reports for the call.
     TorvelError Checked(HRESULT status);
