@@ -54,7 +54,8 @@ struct StandardChannel {
     std::FILE* out = nullptr;
 };
 StandardChannel TakeStandardStreams();
-// Binary, unbuffered streams: every read and write goes straight to the handle, untranslated.
-void MakeBinaryUnbuffered(const StandardChannel& channel);
+// Binary streams, untranslated. Output is unbuffered, so every reply goes straight to the
+// handle; input reads ahead, which never delays a request but saves a system call per frame.
+void MakeBinaryChannel(const StandardChannel& channel);
 
 }  // namespace torvel

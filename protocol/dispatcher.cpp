@@ -54,7 +54,10 @@ constexpr Route kRoutes[] = {
 }  // namespace
 
 std::string DispatchRequest(CSignerContext& context, std::string request) {
-    JsonDocument document;
+    // Small requests fit in a pool on the stack; larger ones spill over to the heap.
+    char pool[4096];
+    rapidjson::MemoryPoolAllocator<> allocator(pool, sizeof pool);
+    JsonDocument document(&allocator);
     if (!ParseRequestInPlace(request, &document))
         return kParseErrorReply;
     for (const Route& route : kRoutes) {

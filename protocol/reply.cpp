@@ -1,4 +1,5 @@
 #include "protocol/reply.h"
+#include "protocol/request.h"
 
 #include <rapidjson/pointer.h>
 #include <rapidjson/stringbuffer.h>
@@ -11,7 +12,7 @@ ReplyBuilder::ReplyBuilder() {
 }
 
 ReplyBuilder& ReplyBuilder::SetInt(std::string_view pointer, std::int32_t value) {
-    rapidjson::Pointer(pointer.data(), pointer.size()).Set(document_, value);
+    CachedPointer(pointer).Set(document_, value);
     return *this;
 }
 
@@ -19,7 +20,7 @@ ReplyBuilder& ReplyBuilder::SetString(std::string_view pointer, std::string_view
     text = text.substr(0, text.find('\0'));
     rapidjson::Value copy(text.data(), static_cast<rapidjson::SizeType>(text.size()),
                           document_.GetAllocator());
-    rapidjson::Pointer(pointer.data(), pointer.size()).Set(document_, copy);
+    CachedPointer(pointer).Set(document_, copy);
     return *this;
 }
 

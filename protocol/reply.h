@@ -16,6 +16,8 @@ namespace torvel {
 class ReplyBuilder {
   public:
     ReplyBuilder();
+    ReplyBuilder(const ReplyBuilder&) = delete;
+    ReplyBuilder& operator=(const ReplyBuilder&) = delete;
     ReplyBuilder& SetInt(std::string_view pointer, std::int32_t value);
     // Copies the text up to its first zero byte.
     ReplyBuilder& SetString(std::string_view pointer, std::string_view text);
@@ -23,7 +25,10 @@ class ReplyBuilder {
     std::string Write() const;
 
   private:
-    rapidjson::Document document_;
+    // Most replies are small and fit in the pool inside the builder.
+    char pool_[1024];
+    rapidjson::MemoryPoolAllocator<> allocator_{pool_, sizeof pool_};
+    rapidjson::Document document_{&allocator_};
 };
 
 // The error reply: generation, err_code and err_msg, in this order, at the top level.

@@ -3,8 +3,31 @@
 #include <rapidjson/pointer.h>
 
 #include <cstring>
+#include <unordered_map>
 
 namespace torvel {
+
+namespace {
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>()(text);
+    }
+};
+
+}  // namespace
+
+const rapidjson::Pointer& CachedPointer(std::string_view pointer) {
+    // The program uses a few dozen fixed pointers; parsing each once keeps lookups cheap.
+    static std::unordered_map<std::string, rapidjson::Pointer, TextHash, std::equal_to<>> cache;
+    auto it = cache.find(pointer);
+    if (it == cache.end()) {
+        it = cache.emplace(std::string(pointer), rapidjson::Pointer(pointer.data(), pointer.size()))
+                 .first;
+    }
+    return it->second;
+}
 
 bool ParseRequestInPlace(std::string& text, JsonDocument* document) {
     // std::string keeps a zero byte after its last character, so the in-place parser stops at
@@ -16,7 +39,7 @@ bool ParseRequestInPlace(std::string& text, JsonDocument* document) {
 const rapidjson::Value* FindMember(const JsonDocument& document, std::string_view pointer) {
     // Our pointers name object members only; a name never parses as an array index, so a
     // pointer meeting an array, like any other non-object, resolves to nothing.
-    const rapidjson::Pointer parsed(pointer.data(), pointer.size());
+    const rapidjson::Pointer& parsed = CachedPointer(pointer);
     return parsed.IsValid() ? parsed.Get(document) : nullptr;
 }
 

@@ -96,9 +96,9 @@ StandardChannel TakeStandardStreams() {
     return channel;
 }
 
-void MakeBinaryUnbuffered(const StandardChannel& channel) {
+void MakeBinaryChannel(const StandardChannel& channel) {
     if (channel.in)
-        std::setvbuf(channel.in, nullptr, _IONBF, 0);
+        std::setvbuf(channel.in, nullptr, _IOFBF, 65536);
     if (channel.out)
         std::setvbuf(channel.out, nullptr, _IONBF, 0);
 }
