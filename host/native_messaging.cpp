@@ -22,7 +22,8 @@ void FrameWriter::Write(std::string_view reply) {
     }
 }
 
-int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out) {
+int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out,
+                       std::chrono::milliseconds idle_pause) {
     if (!in)
         return -1;
     FrameWriter writer(out);
@@ -32,7 +33,7 @@ int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out) {
         if (std::ferror(in))
             return -1;
         if (got == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(idle_pause);
             continue;
         }
         if (got < sizeof field)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the default build, then the sanitizer build.
+# Builds everything and runs every test: the fuzzers for a bounded time, then the default
+# build's tests, then the whole suite again under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/fuzz.sh "${TORVELHOST_FUZZ_SECONDS:-60}"
 for preset in default asan; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
