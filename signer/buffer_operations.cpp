@@ -35,7 +35,8 @@ TorvelError CSignerContext::AppendBuffer(std::string_view text) {
     if (bytes->Bytes().size() > kMaxBufferBytes - m_buffer.size()) {
         return {ERR_SIZE_LIMIT, "Buffer must be less than 2GB"};
     }
-    m_buffer.insert(m_buffer.end(), bytes->Bytes().begin(), bytes->Bytes().end());
+    if (!m_buffer.Append(bytes->Bytes()))
+        return ErrorFromHResult(E_OUTOFMEMORY);
     return TorvelError::None();
 }
 

@@ -23,12 +23,12 @@ std::string GenerationOnlyReply(std::string_view request, std::int32_t generatio
 
 std::string HandleVersion(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqVersion");
-    const auto result = context.GetVersion();
+    auto result = context.GetVersion();
     if (result.Failed())
         return BuildErrorReply(generation, result.Error());
     return ReplyBuilder()
         .SetInt("/replVersion/generation", generation)
-        .SetString("/replVersion/version", result.Value())
+        .SetString("/replVersion/version", std::move(result).Value())
         .Write();
 }
 
@@ -39,12 +39,12 @@ std::string HandleConfig(const JsonDocument& request, CSignerContext& context) {
 
 std::string HandleGetChallenge(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqGetChallenge");
-    const auto result = context.GetChallenge();
+    auto result = context.GetChallenge();
     if (result.Failed())
         return BuildErrorReply(generation, result.Error());
     return ReplyBuilder()
         .SetInt("/replGetChallenge/generation", generation)
-        .SetString("/replGetChallenge/challenge", result.Value())
+        .SetString("/replGetChallenge/challenge", std::move(result).Value())
         .Write();
 }
 
@@ -66,10 +66,10 @@ std::string HandleLogin(const JsonDocument& request, CSignerContext& context) {
 
 std::string HandleGetCert(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqGetCert");
-    const auto result = context.GetCertificate();
+    auto result = context.GetCertificate();
     if (result.Failed())
         return BuildErrorReply(generation, result.Error());
-    const auto [name, data] = result.Value();
+    const auto [name, data] = std::move(result).Value();
     return ReplyBuilder()
         .SetInt("/replGetCert/generation", generation)
         .SetString("/replGetCert/name", name)
@@ -83,13 +83,13 @@ std::string HandleSign(const JsonDocument& request, CSignerContext& context) {
     const auto filename = ReadStringMember(request, "/reqSign/filename");
     if (!digest || !filename)
         return WrongTypeReply(generation);
-    const auto result = context.Sign(*digest);
+    auto result = context.Sign(*digest);
     if (result.Failed())
         return BuildErrorReply(generation, result.Error());
     return ReplyBuilder()
         .SetInt("/replSign/generation", generation)
         .SetString("/replSign/filename", *filename)
-        .SetString("/replSign/signature", result.Value())
+        .SetString("/replSign/signature", std::move(result).Value())
         .Write();
 }
 
@@ -108,12 +108,12 @@ std::string HandleAppendBuffer(const JsonDocument& request, CSignerContext& cont
 
 std::string HandleBufferSize(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqBufferSize");
-    const auto result = context.GetBufferSize();
+    auto result = context.GetBufferSize();
     if (result.Failed())
         return BuildErrorReply(generation, result.Error());
     return ReplyBuilder()
         .SetInt("/replBufferSize/generation", generation)
-        .SetInt("/replBufferSize/size", result.Value())
+        .SetInt("/replBufferSize/size", std::move(result).Value())
         .Write();
 }
 
@@ -123,12 +123,12 @@ std::string HandleReadBuffer(const JsonDocument& request, CSignerContext& contex
     const auto size = ReadIntegerMember(request, "/reqReadBuffer/size");
     if (!offset || !size)
         return WrongTypeReply(generation);
-    const auto result = context.ReadBuffer(*offset, *size);
+    auto result = context.ReadBuffer(*offset, *size);
     if (result.Failed())
         return BuildErrorReply(generation, result.Error());
     return ReplyBuilder()
         .SetInt("/replReadBuffer/generation", generation)
-        .SetString("/replReadBuffer/data", result.Value())
+        .SetString("/replReadBuffer/data", std::move(result).Value())
         .Write();
 }
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/com_ptr.h"
 #include "protocol/torvel_error.h"
 #include "protocol/torvel_result.h"
+#include "signer/byte_buffer.h"
 #include "signer/idigest.h"
 
 namespace torvel {
@@ -56,7 +56,7 @@ class CSignerContext {
     std::int32_t RefCount() const { return m_nRefCount; }
     const std::string& Challenge() const { return m_strChallenge; }
     bool ChallengeVerified() const { return m_bChallengeVerified; }
-    std::vector<std::uint8_t>& Buffer() { return m_buffer; }
+    ByteBuffer& Buffer() { return m_buffer; }
 
   private:
     // The outcome of one component call: a failing status is "COM call failed", otherwise
@@ -73,7 +73,7 @@ class CSignerContext {
     std::string m_strChallenge;
     bool m_bChallengeVerified = false;
     ComPtr<IDigest> m_spDigest;
-    std::vector<std::uint8_t> m_buffer;
+    ByteBuffer m_buffer;
 };
 
 }  // namespace torvel

@@ -37,8 +37,10 @@ std::vector<unsigned char> FromBase64(const std::string& text) {
     const int n = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
                                   static_cast<int>(text.size()));
     std::size_t size = n < 0 ? 0 : static_cast<std::size_t>(n);
-    if (!text.empty() && text.back() == '=') --size;
-    if (text.size() > 1 && text[text.size() - 2] == '=') --size;
+    if (!text.empty() && text.back() == '=')
+        --size;
+    if (text.size() > 1 && text[text.size() - 2] == '=')
+        --size;
     bytes.resize(size);
     return bytes;
 }
@@ -70,11 +72,13 @@ double Seconds(Clock::time_point start) {
 double Pump(Child& child, const std::vector<std::string>& frames, std::string* last) {
     const auto start = Clock::now();
     std::thread writer([&] {
-        for (const auto& frame : frames) child.WriteAll(frame);
+        for (const auto& frame : frames)
+            child.WriteAll(frame);
     });
     std::string reply;
     for (std::size_t i = 0; i < frames.size() && child.ReadFrame(&reply); ++i) {
-        if (last) *last = reply;
+        if (last)
+            *last = reply;
     }
     writer.join();
     return Seconds(start);
@@ -89,7 +93,8 @@ int main(int argc, char** argv) {
     std::mt19937_64 random(42);
     for (std::size_t i = 0; i < size; i += 8) {
         const auto word = random();
-        for (std::size_t k = 0; k < 8 && i + k < size; ++k) document[i + k] = static_cast<unsigned char>(word >> (8 * k));
+        for (std::size_t k = 0; k < 8 && i + k < size; ++k)
+            document[i + k] = static_cast<unsigned char>(word >> (8 * k));
     }
     const auto upload = UploadFrames(document);
     std::vector<std::string> reads;
@@ -108,7 +113,8 @@ int main(int argc, char** argv) {
     // Read back and compare window by window.
     const auto start = Clock::now();
     std::thread writer([&] {
-        for (const auto& frame : reads) host.WriteAll(frame);
+        for (const auto& frame : reads)
+            host.WriteAll(frame);
     });
     bool same = true;
     std::size_t offset = 0;
@@ -118,8 +124,10 @@ int main(int argc, char** argv) {
             same = false;
             continue;
         }
-        const auto bytes = FromBase64(reply.substr(prefix.size(), reply.size() - prefix.size() - 3));
-        same = same && std::equal(bytes.begin(), bytes.end(), document.begin() + static_cast<long>(offset));
+        const auto bytes =
+            FromBase64(reply.substr(prefix.size(), reply.size() - prefix.size() - 3));
+        same = same &&
+               std::equal(bytes.begin(), bytes.end(), document.begin() + static_cast<long>(offset));
         offset += bytes.size();
     }
     writer.join();
@@ -137,8 +145,9 @@ int main(int argc, char** argv) {
     std::printf("  read back %s\n", same ? "identical" : "DIFFERENT");
     std::printf("  upload:   host %.0f MB/s, cat %.0f MB/s: %.0f%% of cat (target >= 25%%)\n",
                 mb / up, mb / cat_up, 100 * cat_up / up);
-    std::printf("  download: host %.0f MB/s, cat (same upload frames) %.0f MB/s: %.0f%% (target >= 25%%)\n",
-                mb / down, mb / cat_up, 100 * cat_up / down);
+    std::printf(
+        "  download: host %.0f MB/s, cat (same upload frames) %.0f MB/s: %.0f%% (target >= 25%%)\n",
+        mb / down, mb / cat_up, 100 * cat_up / down);
     const double limit_mib = 1.25 * static_cast<double>(mib) + 32;
     std::printf("  host peak RSS %.1f MiB (target <= %.1f MiB)\n", host_rss / 1024.0, limit_mib);
     return same ? 0 : 1;
