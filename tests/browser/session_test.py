@@ -323,7 +323,6 @@ def run_firefox(args, work, env, urls, log):
         "xpinstall.signatures.required": False,
         "extensions.autoDisableScopes": 0,
         "extensions.enabledScopes": 15,
-        "extensions.originControls.grantByDefault": True,
         "browser.shell.checkDefaultBrowser": False,
         "browser.startup.homepage_override.mstone": "ignore",
         "browser.aboutwelcome.enabled": False,
