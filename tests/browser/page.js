@@ -1,9 +1,10 @@
 // Runs a session through the add-on and the host, then posts every reply to the test server.
 "use strict";
 
+// Tests name the mode and the PIN in the address; a person types the PIN and starts the session.
 const params = new URLSearchParams(location.search);
-const mode = params.get("mode");
-const pin = params.get("pin") ?? "";
+let mode = params.get("mode");
+let pin = params.get("pin") ?? "";
 const steps = [];
 let nextId = 1;
 const waiting = new Map();
@@ -132,4 +133,15 @@ async function run() {
 }
 
 // The add-on's content script runs before this page's scripts, so it already listens.
-run();
+if (mode) {
+  document.getElementById("start").hidden = true;
+  run();
+} else {
+  document.getElementById("start").addEventListener("submit", (event) => {
+    event.preventDefault();
+    mode = "session";
+    pin = document.getElementById("pin").value;
+    steps.length = 0;
+    run();
+  });
+}

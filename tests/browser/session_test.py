@@ -83,8 +83,8 @@ def enter_network_namespace():
 # --- the test page and the challenge service --------------------------------------------------
 
 class Service(http.server.ThreadingHTTPServer):
-    def __init__(self, page_dir, document, challenge_key):
-        super().__init__(("127.0.0.1", 0), ServiceHandler)
+    def __init__(self, page_dir, document, challenge_key, port=0):
+        super().__init__(("127.0.0.1", port), ServiceHandler)
         self.page_dir = page_dir
         self.document = document
         self.challenge_key = challenge_key
