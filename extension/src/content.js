@@ -7,6 +7,8 @@
   const api = globalThis.browser ?? globalThis.chrome;
   const origin = window.location.origin;
   let port = null;
+  // Requests sent on the current port and not answered yet.
+  const waiting = new Set();
 
   function post(message) {
     window.postMessage(message, origin);
@@ -15,10 +17,21 @@
   function connect() {
     port = api.runtime.connect({ name: "torvelhost-page" });
     port.onMessage.addListener((message) => {
-      if (message && message.torvelhost === "reply") post(message);
+      if (!message || message.torvelhost !== "reply") return;
+      waiting.delete(message.id);
+      post(message);
     });
+    // The add-on was reloaded or its background ended: no reply will come for what was sent.
     port.onDisconnect.addListener(() => {
       port = null;
+      for (const id of waiting) {
+        post({
+          torvelhost: "reply",
+          id,
+          reply: { err_code: 1001, err_msg: "The signing add-on's connection ended" },
+        });
+      }
+      waiting.clear();
     });
   }
 
@@ -27,6 +40,7 @@
     const message = event.data;
     if (!message || message.torvelhost !== "request") return;
     if (!port) connect();
+    waiting.add(message.id);
     port.postMessage({ torvelhost: "request", id: message.id, request: message.request });
   });
 
