@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# The add-on's lint tool, from the npm registry into extension/node_modules.
+(cd extension && npm ci --no-audit --no-fund --loglevel=error)
 bash scripts/fuzz.sh "${TORVELHOST_FUZZ_SECONDS:-60}"
 for preset in default asan; do
   cmake --preset "$preset"
