@@ -20,15 +20,43 @@ constexpr char kParseError[] = R"({"err_code": 1, "err_msg": "Error parsing JSON
 
 enum class Preamble { None, Verified, Buffered };
 
+// Deeply nested text, made only when its test runs: `depth` times `open`, then `inner`, then
+// `depth` times `close`.
+struct Nesting {
+    std::size_t depth = 0;
+    const char* open = "";
+    const char* inner = "";
+    const char* close = "";
+};
+
 struct BadInput {
     std::string name;
     Preamble preamble;
+    // With a nesting, its text replaces the "@" in the request.
     std::string request;
     std::string reply;
     // A line the call log must hold; with `untouched`, the log must stay empty instead.
     std::string logged;
     bool untouched = false;
+    Nesting nesting;
 };
+
+std::string Nested(const Nesting& n) {
+    std::string text;
+    for (std::size_t i = 0; i < n.depth; ++i)
+        text += n.open;
+    text += n.inner;
+    for (std::size_t i = 0; i < n.depth; ++i)
+        text += n.close;
+    return text;
+}
+
+std::string RequestOf(const BadInput& c) {
+    if (c.nesting.depth == 0)
+        return c.request;
+    std::string request = c.request;
+    return request.replace(request.find('@'), 1, Nested(c.nesting));
+}
 
 void PrintTo(const BadInput& c, std::ostream* os) {
     *os << c.name;
@@ -54,7 +82,7 @@ TEST_P(BadInputs, GetTheirReplyAndTheHostServesOn) {
     FaultHost host;
     std::vector<std::string> requests = PreambleRequests(c.preamble);
     const std::size_t index = requests.size();
-    requests.push_back(c.request);
+    requests.push_back(RequestOf(c));
     requests.push_back(kNext);
     const HostRun run = host.Run(requests);
     EXPECT_TRUE(CleanRun(run, host));
@@ -207,36 +235,41 @@ INSTANTIATE_TEST_SUITE_P(
                  kParseError, "", true}),
     [](const auto& info) { return info.param.name; });
 
-std::string Nested(std::size_t depth, std::string_view open, std::string_view inner,
-                   std::string_view close) {
-    std::string text;
-    text.reserve(depth * (open.size() + close.size()) + inner.size());
-    for (std::size_t i = 0; i < depth; ++i)
-        text += open;
-    text += inner;
-    for (std::size_t i = 0; i < depth; ++i)
-        text += close;
-    return text;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Nesting, BadInputs,
     ::testing::Values(
-        BadInput{"HalfAMillionArraysInARequest", Preamble::None,
-                 R"({"reqVersion":{"generation":1,"x":)" + Nested(500000, "[", "", "]") + "}}",
-                 R"({"replVersion":{"generation":1,"version":"7.1.0.3"}})"},
-        BadInput{"HalfAMillionArraysAlone", Preamble::None, Nested(500000, "[", "0", "]"), "{}", "",
-                 true},
-        BadInput{"UnclosedArrays", Preamble::None, Nested(500000, "[", "", ""), kParseError, "",
-                 true},
-        BadInput{"DeepObjects", Preamble::None, Nested(150000, R"({"a":)", "1", "}"), "{}", "",
-                 true},
-        BadInput{"NestedGeneration", Preamble::None,
-                 R"({"reqNativeVersion":{"generation":)" + Nested(400000, "[", "", "]") + "}}",
-                 NativeVersionReply("0")},
-        BadInput{"NestedMemberOfTheWrongType", Preamble::None,
-                 R"({"reqLogin":{"generation":2,"pin":)" + Nested(400000, "[", "", "]") + "}}",
-                 ErrorReply(2, 3, "Error parsing JSON"), "", true}),
+        BadInput{"HalfAMillionArraysInARequest",
+                 Preamble::None,
+                 R"({"reqVersion":{"generation":1,"x":@}})",
+                 R"({"replVersion":{"generation":1,"version":"7.1.0.3"}})",
+                 "",
+                 false,
+                 {500000, "[", "", "]"}},
+        BadInput{"HalfAMillionArraysAlone",
+                 Preamble::None,
+                 "@",
+                 "{}",
+                 "",
+                 true,
+                 {500000, "[", "0", "]"}},
+        BadInput{
+            "UnclosedArrays", Preamble::None, "@", kParseError, "", true, {500000, "[", "", ""}},
+        BadInput{
+            "DeepObjects", Preamble::None, "@", "{}", "", true, {150000, R"({"a":)", "1", "}"}},
+        BadInput{"NestedGeneration",
+                 Preamble::None,
+                 R"({"reqNativeVersion":{"generation":@}})",
+                 NativeVersionReply("0"),
+                 "",
+                 false,
+                 {400000, "[", "", "]"}},
+        BadInput{"NestedMemberOfTheWrongType",
+                 Preamble::None,
+                 R"({"reqLogin":{"generation":2,"pin":@}})",
+                 ErrorReply(2, 3, "Error parsing JSON"),
+                 "",
+                 true,
+                 {400000, "[", "", "]"}}),
     [](const auto& info) { return info.param.name; });
 
 std::string Base64(const std::vector<std::uint8_t>& bytes) {
