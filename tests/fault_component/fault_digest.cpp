@@ -116,6 +116,14 @@ void PutVariant(VARIANT* out, const Value* value, std::span<const std::uint8_t> 
     }
 }
 
+bool IsText(const Value* value) {
+    return value && (value->kind == Value::Kind::Text || value->kind == Value::Kind::Null);
+}
+
+bool IsVariant(const Value* value) {
+    return value && value->kind != Value::Kind::Text;
+}
+
 BSTR TextOr(const Value* value, std::u16string_view fallback) {
     if (value && value->kind == Value::Kind::Null)
         return nullptr;
@@ -375,7 +383,7 @@ HRESULT FaultDigest::EncodeBytes(VARIANT data, BSTR* text) {
         return *plan.status;
     if (!text)
         return E_POINTER;
-    if (plan.value) {
+    if (IsText(plan.value)) {
         *text = TextOr(plan.value, u"");
     } else if (const auto bytes = BytesOf(data)) {
         *text = AllocText(EncodeBase64(*bytes));
@@ -391,7 +399,7 @@ HRESULT FaultDigest::DecodeText(BSTR text, VARIANT* data) {
         return *plan.status;
     if (!data)
         return E_POINTER;
-    if (plan.value) {
+    if (IsVariant(plan.value)) {
         PutVariant(data, plan.value, {});
     } else if (const auto bytes = DecodeBase64(View(text))) {
         PutVariant(data, nullptr, *bytes);
