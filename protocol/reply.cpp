@@ -18,8 +18,10 @@ ReplyBuilder& ReplyBuilder::SetInt(std::string_view pointer, std::int32_t value)
 
 ReplyBuilder& ReplyBuilder::SetString(std::string_view pointer, std::string_view text) {
     text = text.substr(0, text.find('\0'));
-    rapidjson::Value copy(text.data(), static_cast<rapidjson::SizeType>(text.size()),
-                          document_.GetAllocator());
+    // An empty view may hold no pointer at all (an absent request member), and the JSON
+    // library refuses a null text even of length 0.
+    rapidjson::Value copy(text.empty() ? "" : text.data(),
+                          static_cast<rapidjson::SizeType>(text.size()), document_.GetAllocator());
     CachedPointer(pointer).Set(document_, copy);
     return *this;
 }

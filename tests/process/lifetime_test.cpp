@@ -1,0 +1,141 @@
+// The lifetime of the signer component as seen through the executable: creation failures, the
+// set-up sequence, and when a release drops the component.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/process/fault_host.h"
+
+namespace torvel::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// The set-up sequence of instance `n`: creation, the two options, and the configuration text read
+// and handed back unchanged.
+std::vector<std::string> SetUpCalls(int n, std::string_view configuration) {
+    const std::string i = std::to_string(n);
+    return {i + " CreateInstance",
+            i + " QueryLastError",
+            i + " SetOption index=0 value=I4:0",
+            i + " QueryLastError",
+            i + " SetOption index=1 value=I4:0",
+            i + " QueryLastError",
+            i + " GetConfiguration",
+            i + " QueryLastError",
+            i + " SetConfiguration text=" + std::string(configuration),
+            i + " QueryLastError"};
+}
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST(ComponentLifetime, UnregisteredClassAnswersTheSystemTextOnEveryAttempt) {
+    FaultHost host;
+    TempDir empty;
+    ProcessOptions options = host.Options();
+    options.environment["TORVELHOST_COMPONENT_PATH"] = empty.path();
+    const HostRun run = host.Run(
+        {
+            R"({"reqVersion":{"generation":1}})",
+            R"({"reqClearBuffer":{"generation":2}})",
+            R"({"reqBufferSize":{"generation":3}})",
+            R"({"reqGetChallenge":{"generation":4}})",
+            R"({"reqVerifyChallenge":{"generation":5}})",
+            R"({"reqLogin":{"generation":6,"pin":"1234"}})",
+            R"({"reqReadBuffer":{"generation":7}})",
+            R"({"reqNativeVersion":{"generation":8}})",
+            R"({"reqVersion":{"generation":9}})",
+        },
+        options);
+    EXPECT_TRUE(CleanRun(run, host));
+    const std::string message = "Class not registered\r\n";
+    EXPECT_THAT(
+        run.replies,
+        ElementsAre(ErrorReply(1, 2, message), ErrorReply(2, 2, message), ErrorReply(3, 2, message),
+                    ErrorReply(4, 2, message), ErrorReply(5, 2, message), ErrorReply(6, 2, message),
+                    ErrorReply(7, 2, message),
+                    R"({"replNativeVersion":{"generation":8,"version":"1.0.0.10"}})",
+                    ErrorReply(9, 2, message)));
+}
+
+TEST(ComponentLifetime, ReleaseToZeroDropsTheComponentAndTheNextOperationSetsUpAnew) {
+    FaultHost host;
+    // The configuration text travels back unchanged, whatever it holds.
+    host.SetScript("GetConfiguration return text cfg \u00fc \"q\"\\u0001\n");
+    const HostRun run = host.Run({R"({"reqAddref":{}})", R"({"reqVersion":{"generation":1}})",
+                                  R"({"reqRelease":{}})", R"({"reqVersion":{"generation":2}})"});
+    EXPECT_TRUE(CleanRun(run, host));
+    EXPECT_THAT(run.replies,
+                ElementsAre("{}", R"({"replVersion":{"generation":1,"version":"7.1.0.3"}})", "{}",
+                            R"({"replVersion":{"generation":2,"version":"7.1.0.3"}})"));
+    const std::string configuration = R"("cfg ü \"q\"\u0001")";
+    EXPECT_THAT(host.Log(), ElementsAreArray(Concat({
+                                SetUpCalls(1, configuration),
+                                {"1 GetVersion", "1 QueryLastError", "1 Destroy"},
+                                SetUpCalls(2, configuration),
+                                // Ready at the end of the run: released once, at exit.
+                                {"2 GetVersion", "2 QueryLastError", "2 Destroy"},
+                            })));
+}
+
+TEST(ComponentLifetime, ReleaseAboveZeroKeepsTheComponent) {
+    FaultHost host;
+    const HostRun run =
+        host.Run({R"({"reqAddref":{}})", R"({"reqAddref":{}})", R"({"reqVersion":{}})",
+                  R"({"reqRelease":{}})", R"({"reqVersion":{}})"});
+    EXPECT_TRUE(CleanRun(run, host));
+    EXPECT_THAT(
+        host.Log(),
+        ElementsAreArray(Concat({
+            SetUpCalls(1, R"("fault-configuration v1")"),
+            {"1 GetVersion", "1 QueryLastError", "1 GetVersion", "1 QueryLastError", "1 Destroy"},
+        })));
+}
+
+TEST(ComponentLifetime, ReleaseOfAHalfSetUpComponentKeepsItUntilTheNextAttempt) {
+    FaultHost host;
+    host.SetScript("SetOption#2 error 5 option refused\n");
+    const HostRun run = host.Run({R"({"reqAddref":{}})", R"({"reqVersion":{"generation":1}})",
+                                  R"({"reqRelease":{}})", R"({"reqRelease":{}})",
+                                  R"({"reqVersion":{"generation":2}})"});
+    EXPECT_TRUE(CleanRun(run, host));
+    EXPECT_THAT(run.replies,
+                ElementsAre("{}", ErrorReply(1, 2, "option refused"), "{}", "{}",
+                            R"({"replVersion":{"generation":2,"version":"7.1.0.3"}})"));
+    // The releases leave the half-set-up instance alone; the next attempt replaces it first.
+    EXPECT_THAT(
+        host.Log(),
+        ElementsAreArray(Concat({
+            {"1 CreateInstance", "1 QueryLastError", "1 SetOption index=0 value=I4:0",
+             "1 QueryLastError", "1 SetOption index=1 value=I4:0", "1 QueryLastError", "1 Destroy"},
+            SetUpCalls(2, R"("fault-configuration v1")"),
+            {"2 GetVersion", "2 QueryLastError", "2 Destroy"},
+        })));
+}
+
+TEST(ComponentLifetime, HalfSetUpComponentIsReleasedAtExit) {
+    FaultHost host;
+    host.SetScript("GetConfiguration fail E_FAIL\n");
+    const HostRun run = host.Run({R"({"reqBufferSize":{"generation":4}})"});
+    EXPECT_TRUE(CleanRun(run, host));
+    EXPECT_THAT(run.replies, ElementsAre(ErrorReply(4, 2, "COM call failed")));
+    const auto log = host.Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "1 Destroy");
+}
+
+TEST(ComponentLifetime, RequestsThatNeedNoComponentNeverCreateIt) {
+    FaultHost host;
+    const HostRun run = host.Run({R"({"reqAddref":{}})", R"({"reqNativeVersion":{}})",
+                                  R"({"reqRelease":{}})", R"({"reqRelease":{}})", "{}", "[1]"});
+    EXPECT_TRUE(CleanRun(run, host));
+    EXPECT_THAT(host.Log(), ElementsAre());
+}
+
+}  // namespace
+}  // namespace torvel::test
