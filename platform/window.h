@@ -21,6 +21,7 @@ struct WindowRect {
     int bottom = 0;
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
+    bool operator==(const WindowRect&) const = default;
 };
 
 // Positions and sizes in dialog units: a quarter of the dialog font's average character width
