@@ -195,7 +195,10 @@ class QtDialog final : public QDialog, public DialogWindow {
         QTimer*& timer = timers_[id];
         if (!timer) {
             timer = new QTimer(this);
-            connect(timer, &QTimer::timeout, this, [this, id] { handler_.OnTimer(*this, id); });
+            connect(timer, &QTimer::timeout, this, [this, id] {
+                if (!ended_)
+                    handler_.OnTimer(*this, id);
+            });
         }
         timer->start(static_cast<int>(interval_ms));
     }
@@ -246,6 +249,7 @@ class QtDialog final : public QDialog, public DialogWindow {
     void reject() override { Command(kCancelCommand); }
 
   private:
+    // Once ended, the dialog takes no more commands or ticks.
     void Command(int id) {
         if (!ended_)
             handler_.OnCommand(*this, id);
