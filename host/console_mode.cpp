@@ -14,9 +14,11 @@ int RunConsoleMode(CSignerContext& context, std::FILE* in, std::FILE* out) {
     std::vector<char> line(kConsoleLineBuffer);
     while (in && !std::feof(in)) {
         std::memset(line.data(), 0, line.size());
-        if (!std::fgets(line.data(), static_cast<int>(line.size()), in)) break;
+        if (!std::fgets(line.data(), static_cast<int>(line.size()), in))
+            break;
         std::size_t length = ::strnlen(line.data(), line.size());
-        if (length > 0 && line[length - 1] == '\n') --length;
+        if (length > 0 && line[length - 1] == '\n')
+            --length;
         const std::string reply = DispatchRequest(context, std::string(line.data(), length));
         if (out) {
             std::fwrite(reply.data(), 1, reply.size(), out);
@@ -24,7 +26,8 @@ int RunConsoleMode(CSignerContext& context, std::FILE* in, std::FILE* out) {
         }
     }
     DispatchRequest(context, R"({"reqRelease" : {}})");
-    if (out) std::fflush(out);
+    if (out)
+        std::fflush(out);
     return 0;
 }
 

@@ -26,11 +26,13 @@ int RunMode(const std::vector<std::u16string>& arguments, CSignerContext& contex
     if (arguments.size() <= 1) {
         status = RunConsoleMode(context, channel.in, channel.out);
     } else {
-        MakeBinaryUnbuffered(channel);
+        MakeBinaryChannel(channel);
         status = RunNativeMessaging(context, channel.in, channel.out);
     }
-    if (channel.in) std::fclose(channel.in);
-    if (channel.out) std::fclose(channel.out);
+    if (channel.in)
+        std::fclose(channel.in);
+    if (channel.out)
+        std::fclose(channel.out);
     return status;
 }
 

@@ -10,7 +10,8 @@
 namespace torvel {
 
 void FrameWriter::Write(std::string_view reply) {
-    if (failed_ || !out_) return;
+    if (failed_ || !out_)
+        return;
     const auto length = static_cast<std::uint32_t>(reply.size());
     std::uint8_t field[4];
     std::memcpy(field, &length, sizeof field);
@@ -21,28 +22,35 @@ void FrameWriter::Write(std::string_view reply) {
     }
 }
 
-int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out) {
-    if (!in) return -1;
+int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out,
+                       std::chrono::milliseconds idle_pause) {
+    if (!in)
+        return -1;
     FrameWriter writer(out);
     while (!std::feof(in)) {
         std::uint8_t field[4];
         const std::size_t got = std::fread(field, 1, sizeof field, in);
-        if (std::ferror(in)) return -1;
+        if (std::ferror(in))
+            return -1;
         if (got == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(idle_pause);
             continue;
         }
-        if (got < sizeof field) return -1;
+        if (got < sizeof field)
+            return -1;
         std::uint32_t length;
         std::memcpy(&length, field, sizeof length);
-        if (length > kMaxRequestBytes) return -1;
+        if (length > kMaxRequestBytes)
+            return -1;
 
         std::string text(length, '\0');
         std::size_t filled = 0;
         while (filled < length) {
-            if (std::feof(in)) return 0;
+            if (std::feof(in))
+                return 0;
             filled += std::fread(text.data() + filled, 1, length - filled, in);
-            if (std::ferror(in)) return -1;
+            if (std::ferror(in))
+                return -1;
         }
         writer.Write(DispatchRequest(context, std::move(text)));
     }

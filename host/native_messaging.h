@@ -1,6 +1,7 @@
 // Native messaging: requests and replies framed by a 4-byte length in host byte order.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -14,17 +15,19 @@ inline constexpr std::uint32_t kMaxRequestBytes = 1048576;
 
 // Serves requests until the input ends (exit status 0) or the framing breaks (-1): a length
 // field cut short, a length over the limit, or a failed read.
-int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out);
+// When a read yields nothing the loop pauses `idle_pause` before it looks at the input again.
+int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out,
+                       std::chrono::milliseconds idle_pause = std::chrono::milliseconds(100));
 
 // Writes framed replies. After a write fails the channel's framing is lost, so every later
 // reply is dropped rather than written out of step.
 class FrameWriter {
-public:
+  public:
     explicit FrameWriter(std::FILE* out) : out_(out) {}
     void Write(std::string_view reply);
     bool Failed() const { return failed_; }
 
-private:
+  private:
     std::FILE* out_;
     bool failed_ = false;
 };

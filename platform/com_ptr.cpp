@@ -9,17 +9,22 @@ Bstr::Bstr(std::u16string_view text)
                            static_cast<UINT>(text.size()))) {}
 
 void Bstr::Reset() {
-    if (BSTR s = std::exchange(s_, nullptr)) SysFreeString(s);
+    if (BSTR s = std::exchange(s_, nullptr))
+        SysFreeString(s);
 }
 
-std::size_t Bstr::Length() const { return s_ ? SysStringLen(s_) : 0; }
+std::size_t Bstr::Length() const {
+    return s_ ? SysStringLen(s_) : 0;
+}
 
 std::u16string_view Bstr::View() const {
-    if (!s_) return {};
+    if (!s_)
+        return {};
     const auto* chars = reinterpret_cast<const char16_t*>(s_);
     const std::size_t length = SysStringLen(s_);
     std::size_t n = 0;
-    while (n < length && chars[n] != 0) ++n;
+    while (n < length && chars[n] != 0)
+        ++n;
     return {chars, n};
 }
 
@@ -40,7 +45,8 @@ Variant Variant::FromDouble(double value) {
 Variant Variant::FromBytes(std::span<const std::uint8_t> bytes) {
     Variant v;
     SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
-    if (!array) return v;
+    if (!array)
+        return v;
     if (!bytes.empty()) {
         void* data = nullptr;
         if (FAILED(SafeArrayAccessData(array, &data))) {
@@ -58,7 +64,8 @@ Variant Variant::FromBytes(std::span<const std::uint8_t> bytes) {
 Variant Variant::FromLongs(std::span<const LONG> values) {
     Variant v;
     SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(values.size()));
-    if (!array) return v;
+    if (!array)
+        return v;
     if (!values.empty()) {
         void* data = nullptr;
         if (FAILED(SafeArrayAccessData(array, &data))) {
@@ -74,9 +81,11 @@ Variant Variant::FromLongs(std::span<const LONG> values) {
 }
 
 std::optional<ByteArrayView> ByteArrayView::Of(const VARIANT& value) {
-    if (!(value.vt & VT_ARRAY) || value.parray == nullptr) return std::nullopt;
+    if (!(value.vt & VT_ARRAY) || value.parray == nullptr)
+        return std::nullopt;
     SAFEARRAY* array = value.parray;
-    if (SafeArrayGetDim(array) != 1 || SafeArrayGetElemsize(array) != 1) return std::nullopt;
+    if (SafeArrayGetDim(array) != 1 || SafeArrayGetElemsize(array) != 1)
+        return std::nullopt;
     LONG lower = 0;
     LONG upper = 0;
     if (FAILED(SafeArrayGetLBound(array, 1, &lower)) ||
@@ -84,15 +93,18 @@ std::optional<ByteArrayView> ByteArrayView::Of(const VARIANT& value) {
         return std::nullopt;
     }
     const std::int64_t count = std::int64_t{upper} - lower + 1;
-    if (count < 0) return std::nullopt;
+    if (count < 0)
+        return std::nullopt;
     void* data = nullptr;
-    if (FAILED(SafeArrayAccessData(array, &data))) return std::nullopt;
+    if (FAILED(SafeArrayAccessData(array, &data)))
+        return std::nullopt;
     return ByteArrayView(array,
                          {static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(count)});
 }
 
 ByteArrayView::~ByteArrayView() {
-    if (array_) SafeArrayUnaccessData(array_);
+    if (array_)
+        SafeArrayUnaccessData(array_);
 }
 
 }  // namespace torvel

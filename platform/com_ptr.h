@@ -17,11 +17,12 @@ namespace torvel {
 
 template <class T>
 class ComPtr {
-public:
+  public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
     ComPtr(const ComPtr& other) : p_(other.p_) {
-        if (p_) p_->AddRef();
+        if (p_)
+            p_->AddRef();
     }
     ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
     ComPtr& operator=(ComPtr other) noexcept {
@@ -42,7 +43,8 @@ public:
     explicit operator bool() const { return p_ != nullptr; }
 
     void Reset() {
-        if (T* p = std::exchange(p_, nullptr)) p->Release();
+        if (T* p = std::exchange(p_, nullptr))
+            p->Release();
     }
     T* Detach() { return std::exchange(p_, nullptr); }
     // For out-parameters: releases what is held and hands out the slot.
@@ -54,17 +56,18 @@ public:
 
     template <class U>
     HRESULT As(ComPtr<U>* out) const {
-        if (!p_) return E_POINTER;
+        if (!p_)
+            return E_POINTER;
         return p_->QueryInterface(InterfaceTraits<U>::Iid(), out->PutVoid());
     }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 
 // An owned text. Null and empty are both the empty text to every reader here.
 class Bstr {
-public:
+  public:
     Bstr() = default;
     explicit Bstr(std::u16string_view text);
     Bstr(const Bstr&) = delete;
@@ -89,13 +92,13 @@ public:
     // The text up to its first zero character.
     std::u16string_view View() const;
 
-private:
+  private:
     BSTR s_ = nullptr;
 };
 
 // An owned VARIANT, cleared on destruction.
 class Variant {
-public:
+  public:
     Variant() { VariantInit(&v_); }
     Variant(const Variant&) = delete;
     Variant& operator=(const Variant&) = delete;
@@ -126,7 +129,7 @@ public:
     }
     bool IsEmpty() const { return v_.vt == VT_EMPTY; }
 
-private:
+  private:
     VARIANT v_;
 };
 
@@ -134,7 +137,7 @@ private:
 // count is the upper bound minus the lower bound plus one of the first dimension. Anything else
 // (no array, more dimensions, wider elements) gives no view.
 class ByteArrayView {
-public:
+  public:
     static std::optional<ByteArrayView> Of(const VARIANT& value);
     ByteArrayView(const ByteArrayView&) = delete;
     ByteArrayView& operator=(const ByteArrayView&) = delete;
@@ -144,7 +147,7 @@ public:
 
     std::span<const std::uint8_t> Bytes() const { return bytes_; }
 
-private:
+  private:
     ByteArrayView(SAFEARRAY* array, std::span<const std::uint8_t> bytes)
         : array_(array), bytes_(bytes) {}
     SAFEARRAY* array_;

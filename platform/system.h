@@ -22,21 +22,21 @@ char PathSeparator();
 // A named object that marks a running host; creating it never fails the program and it is
 // never waited on. Held while the object lives.
 class NamedMutex {
-public:
+  public:
     explicit NamedMutex(std::string_view name);
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
     ~NamedMutex();
     void Close();
 
-private:
+  private:
     struct Handle;
     std::unique_ptr<Handle> handle_;
 };
 
 // The process-wide module object of the component framework.
 class ModuleObject {
-public:
+  public:
     HRESULT Init();
     void Term();
 };
@@ -54,7 +54,8 @@ struct StandardChannel {
     std::FILE* out = nullptr;
 };
 StandardChannel TakeStandardStreams();
-// Binary, unbuffered streams: every read and write goes straight to the handle, untranslated.
-void MakeBinaryUnbuffered(const StandardChannel& channel);
+// Binary streams, untranslated. Output is unbuffered, so every reply goes straight to the
+// handle; input reads ahead, which never delays a request but saves a system call per frame.
+void MakeBinaryChannel(const StandardChannel& channel);
 
 }  // namespace torvel

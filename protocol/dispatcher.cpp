@@ -55,10 +55,15 @@ constexpr Route kRoutes[] = {
 }  // namespace
 
 std::string DispatchRequest(CSignerContext& context, std::string request) {
-    JsonDocument document;
-    if (!ParseRequestInPlace(request, &document)) return kParseErrorReply;
+    // Small requests fit in a pool on the stack; larger ones spill over to the heap.
+    char pool[4096];
+    rapidjson::MemoryPoolAllocator<> allocator(pool, sizeof pool);
+    JsonDocument document(&allocator);
+    if (!ParseRequestInPlace(request, &document))
+        return kParseErrorReply;
     for (const Route& route : kRoutes) {
-        if (FindMember(document, route.pointer)) return route.handler(document, context);
+        if (FindMember(document, route.pointer))
+            return route.handler(document, context);
     }
     return kEmptyReply;
 }

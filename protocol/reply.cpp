@@ -1,4 +1,5 @@
 #include "protocol/reply.h"
+#include "protocol/request.h"
 
 #include <rapidjson/pointer.h>
 #include <rapidjson/stringbuffer.h>
@@ -6,10 +7,12 @@
 
 namespace torvel {
 
-ReplyBuilder::ReplyBuilder() { document_.SetObject(); }
+ReplyBuilder::ReplyBuilder() {
+    document_.SetObject();
+}
 
 ReplyBuilder& ReplyBuilder::SetInt(std::string_view pointer, std::int32_t value) {
-    rapidjson::Pointer(pointer.data(), pointer.size()).Set(document_, value);
+    CachedPointer(pointer).Set(document_, value);
     return *this;
 }
 
@@ -17,11 +20,13 @@ ReplyBuilder& ReplyBuilder::SetString(std::string_view pointer, std::string_view
     text = text.substr(0, text.find('\0'));
     rapidjson::Value copy(text.data(), static_cast<rapidjson::SizeType>(text.size()),
                           document_.GetAllocator());
-    rapidjson::Pointer(pointer.data(), pointer.size()).Set(document_, copy);
+    CachedPointer(pointer).Set(document_, copy);
     return *this;
 }
 
-std::string ReplyBuilder::Write() const { return WriteCompact(document_); }
+std::string ReplyBuilder::Write() const {
+    return WriteCompact(document_);
+}
 
 std::string WriteCompact(const rapidjson::Value& value) {
     rapidjson::StringBuffer buffer;

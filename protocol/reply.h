@@ -14,16 +14,21 @@ namespace torvel {
 // A reply document. Setting a member by pointer creates the objects on the way and appends
 // missing members at the end, so members appear in the order they were first set.
 class ReplyBuilder {
-public:
+  public:
     ReplyBuilder();
+    ReplyBuilder(const ReplyBuilder&) = delete;
+    ReplyBuilder& operator=(const ReplyBuilder&) = delete;
     ReplyBuilder& SetInt(std::string_view pointer, std::int32_t value);
     // Copies the text up to its first zero byte.
     ReplyBuilder& SetString(std::string_view pointer, std::string_view text);
     // Compact text: no spaces or line breaks; UTF-8 bytes pass unchanged.
     std::string Write() const;
 
-private:
-    rapidjson::Document document_;
+  private:
+    // Most replies are small and fit in the pool inside the builder.
+    char pool_[1024];
+    rapidjson::MemoryPoolAllocator<> allocator_{pool_, sizeof pool_};
+    rapidjson::Document document_{&allocator_};
 };
 
 // The error reply: generation, err_code and err_msg, in this order, at the top level.

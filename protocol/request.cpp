@@ -3,8 +3,31 @@
 #include <rapidjson/pointer.h>
 
 #include <cstring>
+#include <unordered_map>
 
 namespace torvel {
+
+namespace {
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>()(text);
+    }
+};
+
+}  // namespace
+
+const rapidjson::Pointer& CachedPointer(std::string_view pointer) {
+    // The program uses a few dozen fixed pointers; parsing each once keeps lookups cheap.
+    static std::unordered_map<std::string, rapidjson::Pointer, TextHash, std::equal_to<>> cache;
+    auto it = cache.find(pointer);
+    if (it == cache.end()) {
+        it = cache.emplace(std::string(pointer), rapidjson::Pointer(pointer.data(), pointer.size()))
+                 .first;
+    }
+    return it->second;
+}
 
 bool ParseRequestInPlace(std::string& text, JsonDocument* document) {
     // std::string keeps a zero byte after its last character, so the in-place parser stops at
@@ -16,15 +39,17 @@ bool ParseRequestInPlace(std::string& text, JsonDocument* document) {
 const rapidjson::Value* FindMember(const JsonDocument& document, std::string_view pointer) {
     // Our pointers name object members only; a name never parses as an array index, so a
     // pointer meeting an array, like any other non-object, resolves to nothing.
-    const rapidjson::Pointer parsed(pointer.data(), pointer.size());
+    const rapidjson::Pointer& parsed = CachedPointer(pointer);
     return parsed.IsValid() ? parsed.Get(document) : nullptr;
 }
 
 namespace {
 
 std::optional<std::int32_t> AsWrappedInt32(const rapidjson::Value& value) {
-    if (value.IsInt64()) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value.GetInt64()));
-    if (value.IsUint64()) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value.GetUint64()));
+    if (value.IsInt64())
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value.GetInt64()));
+    if (value.IsUint64())
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value.GetUint64()));
     return std::nullopt;
 }
 
@@ -35,15 +60,18 @@ std::int32_t ReadGeneration(const JsonDocument& document, std::string_view reque
     pointer.reserve(request_name.size() + 12);
     pointer.append("/").append(request_name).append("/generation");
     const rapidjson::Value* value = FindMember(document, pointer);
-    if (!value) return 0;
+    if (!value)
+        return 0;
     return AsWrappedInt32(*value).value_or(0);
 }
 
 std::optional<std::string_view> ReadStringMember(const JsonDocument& document,
                                                  std::string_view pointer) {
     const rapidjson::Value* value = FindMember(document, pointer);
-    if (!value) return std::string_view();
-    if (!value->IsString()) return std::nullopt;
+    if (!value)
+        return std::string_view();
+    if (!value->IsString())
+        return std::nullopt;
     const char* text = value->GetString();
     return std::string_view(text, ::strnlen(text, value->GetStringLength()));
 }
@@ -51,7 +79,8 @@ std::optional<std::string_view> ReadStringMember(const JsonDocument& document,
 std::optional<std::int32_t> ReadIntegerMember(const JsonDocument& document,
                                               std::string_view pointer) {
     const rapidjson::Value* value = FindMember(document, pointer);
-    if (!value) return 0;
+    if (!value)
+        return 0;
     return AsWrappedInt32(*value);
 }
 

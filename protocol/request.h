@@ -2,6 +2,7 @@
 #pragma once
 
 #include <rapidjson/document.h>
+#include <rapidjson/pointer.h>
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,9 @@ using JsonDocument = rapidjson::Document;
 // in place: the document refers to it, so it must outlive the document, and it is changed.
 // Nesting depth costs heap, not stack, so any text gets an answer.
 bool ParseRequestInPlace(std::string& text, JsonDocument* document);
+
+// A parsed JSON Pointer, kept for the life of the process.
+const rapidjson::Pointer& CachedPointer(std::string_view pointer);
 
 // The value at a pointer such as "/reqSign/digest", or null when it does not resolve.
 const rapidjson::Value* FindMember(const JsonDocument& document, std::string_view pointer);

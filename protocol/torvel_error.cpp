@@ -29,7 +29,8 @@ constexpr CodeMessage kErrorTable[12] = {
 
 std::string ErrorMessageFor(std::int32_t code) {
     for (const auto& entry : kErrorTable) {
-        if (entry.code == code) return std::string(entry.message);
+        if (entry.code == code)
+            return std::string(entry.message);
     }
     return "Undefined error";
 }

@@ -9,7 +9,7 @@ namespace torvel {
 
 template <class T>
 class TorvelResult {
-public:
+  public:
     TorvelResult(T value) : value_(std::move(value)) {}
     TorvelResult(TorvelError error) : error_(std::move(error)) {}
 
@@ -17,11 +17,12 @@ public:
     bool Failed() const { return error_.Failed(); }
     // Raises the record's error when it holds no value; callers look at Error() first.
     T Value() const {
-        if (error_.Failed()) throw error_;
+        if (error_.Failed())
+            throw error_;
         return value_;
     }
 
-private:
+  private:
     T value_{};
     TorvelError error_;
 };

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the default build, then the sanitizer build.
+# Builds everything and runs every test: the fuzzers for a bounded time, then the default
+# build's tests, then the whole suite again under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# The add-on's lint tool, from the npm registry into extension/node_modules.
+(cd extension && npm ci --no-audit --no-fund --loglevel=error)
+bash scripts/fuzz.sh "${TORVELHOST_FUZZ_SECONDS:-60}"
 for preset in default asan; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"

@@ -14,7 +14,8 @@ std::string WrongTypeReply(std::int32_t generation) {
 // The reply of an operation that yields nothing but success.
 std::string GenerationOnlyReply(std::string_view request, std::int32_t generation,
                                 const TorvelError& error) {
-    if (error.Failed()) return BuildErrorReply(generation, error);
+    if (error.Failed())
+        return BuildErrorReply(generation, error);
     return ReplyBuilder().SetInt("/" + ReplyName(request) + "/generation", generation).Write();
 }
 
@@ -22,11 +23,12 @@ std::string GenerationOnlyReply(std::string_view request, std::int32_t generatio
 
 std::string HandleVersion(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqVersion");
-    const auto result = context.GetVersion();
-    if (result.Failed()) return BuildErrorReply(generation, result.Error());
+    auto result = context.GetVersion();
+    if (result.Failed())
+        return BuildErrorReply(generation, result.Error());
     return ReplyBuilder()
         .SetInt("/replVersion/generation", generation)
-        .SetString("/replVersion/version", result.Value())
+        .SetString("/replVersion/version", std::move(result).Value())
         .Write();
 }
 
@@ -37,33 +39,37 @@ std::string HandleConfig(const JsonDocument& request, CSignerContext& context) {
 
 std::string HandleGetChallenge(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqGetChallenge");
-    const auto result = context.GetChallenge();
-    if (result.Failed()) return BuildErrorReply(generation, result.Error());
+    auto result = context.GetChallenge();
+    if (result.Failed())
+        return BuildErrorReply(generation, result.Error());
     return ReplyBuilder()
         .SetInt("/replGetChallenge/generation", generation)
-        .SetString("/replGetChallenge/challenge", result.Value())
+        .SetString("/replGetChallenge/challenge", std::move(result).Value())
         .Write();
 }
 
 std::string HandleVerifyChallenge(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqVerifyChallenge");
     const auto answer = ReadStringMember(request, "/reqVerifyChallenge/encryptedChallenge");
-    if (!answer) return WrongTypeReply(generation);
+    if (!answer)
+        return WrongTypeReply(generation);
     return GenerationOnlyReply("reqVerifyChallenge", generation, context.VerifyChallenge(*answer));
 }
 
 std::string HandleLogin(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqLogin");
     const auto pin = ReadStringMember(request, "/reqLogin/pin");
-    if (!pin) return WrongTypeReply(generation);
+    if (!pin)
+        return WrongTypeReply(generation);
     return GenerationOnlyReply("reqLogin", generation, context.Login(*pin));
 }
 
 std::string HandleGetCert(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqGetCert");
-    const auto result = context.GetCertificate();
-    if (result.Failed()) return BuildErrorReply(generation, result.Error());
-    const auto [name, data] = result.Value();
+    auto result = context.GetCertificate();
+    if (result.Failed())
+        return BuildErrorReply(generation, result.Error());
+    const auto [name, data] = std::move(result).Value();
     return ReplyBuilder()
         .SetInt("/replGetCert/generation", generation)
         .SetString("/replGetCert/name", name)
@@ -75,13 +81,15 @@ std::string HandleSign(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqSign");
     const auto digest = ReadStringMember(request, "/reqSign/digest");
     const auto filename = ReadStringMember(request, "/reqSign/filename");
-    if (!digest || !filename) return WrongTypeReply(generation);
-    const auto result = context.Sign(*digest);
-    if (result.Failed()) return BuildErrorReply(generation, result.Error());
+    if (!digest || !filename)
+        return WrongTypeReply(generation);
+    auto result = context.Sign(*digest);
+    if (result.Failed())
+        return BuildErrorReply(generation, result.Error());
     return ReplyBuilder()
         .SetInt("/replSign/generation", generation)
         .SetString("/replSign/filename", *filename)
-        .SetString("/replSign/signature", result.Value())
+        .SetString("/replSign/signature", std::move(result).Value())
         .Write();
 }
 
@@ -93,7 +101,8 @@ std::string HandleClearBuffer(const JsonDocument& request, CSignerContext& conte
 std::string HandleAppendBuffer(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqAppendBuffer");
     const auto data = ReadStringMember(request, "/reqAppendBuffer/data");
-    if (!data) return WrongTypeReply(generation);
+    if (!data)
+        return WrongTypeReply(generation);
     return GenerationOnlyReply("reqAppendBuffer", generation, context.AppendBuffer(*data));
 }
 
@@ -104,11 +113,12 @@ std::string HandleInteractiveSign(const JsonDocument& request, CSignerContext& c
 
 std::string HandleBufferSize(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqBufferSize");
-    const auto result = context.GetBufferSize();
-    if (result.Failed()) return BuildErrorReply(generation, result.Error());
+    auto result = context.GetBufferSize();
+    if (result.Failed())
+        return BuildErrorReply(generation, result.Error());
     return ReplyBuilder()
         .SetInt("/replBufferSize/generation", generation)
-        .SetInt("/replBufferSize/size", result.Value())
+        .SetInt("/replBufferSize/size", std::move(result).Value())
         .Write();
 }
 
@@ -116,12 +126,14 @@ std::string HandleReadBuffer(const JsonDocument& request, CSignerContext& contex
     const auto generation = ReadGeneration(request, "reqReadBuffer");
     const auto offset = ReadIntegerMember(request, "/reqReadBuffer/offset");
     const auto size = ReadIntegerMember(request, "/reqReadBuffer/size");
-    if (!offset || !size) return WrongTypeReply(generation);
-    const auto result = context.ReadBuffer(*offset, *size);
-    if (result.Failed()) return BuildErrorReply(generation, result.Error());
+    if (!offset || !size)
+        return WrongTypeReply(generation);
+    auto result = context.ReadBuffer(*offset, *size);
+    if (result.Failed())
+        return BuildErrorReply(generation, result.Error());
     return ReplyBuilder()
         .SetInt("/replReadBuffer/generation", generation)
-        .SetString("/replReadBuffer/data", result.Value())
+        .SetString("/replReadBuffer/data", std::move(result).Value())
         .Write();
 }
 

@@ -28,12 +28,12 @@ struct IDigest : IDispatch {
     TORVEL_SLOT(21, SelectCertificate, (BSTR filter, LONG flags, LONG* certificate, LONG* count));
     TORVEL_RESERVED(22);
     TORVEL_RESERVED(23);
-    TORVEL_SLOT(24, GetConfiguration, (BSTR* configuration));
+    TORVEL_SLOT(24, GetConfiguration, (BSTR * configuration));
     TORVEL_RESERVED(25);
     TORVEL_RESERVED(26);
     TORVEL_SLOT(27, SetOption, (LONG index, VARIANT value));
     TORVEL_RESERVED(28);
-    TORVEL_SLOT(29, QueryLastError, (LONG* failed, LONG* number, BSTR* message));
+    TORVEL_SLOT(29, QueryLastError, (LONG * failed, LONG* number, BSTR* message));
     TORVEL_RESERVED(30);
     TORVEL_RESERVED(31);
     TORVEL_SLOT(32, CommitConfiguration, ());
@@ -82,7 +82,7 @@ struct IDigest : IDispatch {
     TORVEL_RESERVED(75);
     TORVEL_RESERVED(76);
     TORVEL_RESERVED(77);
-    TORVEL_SLOT(78, GetVersion, (LONG* number, BSTR* version));
+    TORVEL_SLOT(78, GetVersion, (LONG * number, BSTR* version));
     TORVEL_RESERVED(79);
     TORVEL_SLOT(80, OpenCertificate, (LONG certificate, LONG* info));
     TORVEL_SLOT(81, LoadCertificate, (VARIANT data, LONG* certificate));
@@ -226,8 +226,10 @@ struct IDigest : IDispatch {
     TORVEL_RESERVED(219);
     TORVEL_RESERVED(220);
     TORVEL_RESERVED(221);
-    TORVEL_SLOT(222, VerifySignature, (LONG certificate, LONG digest, VARIANT signature, LONG* result));
+    TORVEL_SLOT(222, VerifySignature,
+                (LONG certificate, LONG digest, VARIANT signature, LONG* result));
 };
 
 TORVEL_DECLARE_IID(IDigest, "{CBBABF39-D183-11D2-819C-00001C011F1D}")
-inline constexpr CLSID CLSID_CDigest = ::torvel::GuidLiteral("{CBBABF03-D183-11D2-819C-00001C011F1D}");
+inline constexpr CLSID CLSID_CDigest =
+    ::torvel::GuidLiteral("{CBBABF03-D183-11D2-819C-00001C011F1D}");

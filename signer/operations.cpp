@@ -17,12 +17,15 @@ constexpr LONG kSelectFlags = 1;
 constexpr LONG kNameForm = 4;
 constexpr LONG kNameFlags = 1;
 
-Bstr WideText(std::string_view text) { return Bstr(AnsiToWide(text)); }
+Bstr WideText(std::string_view text) {
+    return Bstr(AnsiToWide(text));
+}
 
 }  // namespace
 
 TorvelResult<std::string> CSignerContext::GetVersion() {
-    if (auto error = EnsureInstance(); error.Failed()) return error;
+    if (auto error = EnsureInstance(); error.Failed())
+        return error;
     LONG number = 0;
     Bstr version;
     if (auto error = Checked(m_spDigest->GetVersion(&number, version.Put())); error.Failed()) {
@@ -32,18 +35,24 @@ TorvelResult<std::string> CSignerContext::GetVersion() {
 }
 
 TorvelError CSignerContext::Configure() {
-    if (auto error = EnsureInstance(); error.Failed()) return error;
-    if (!m_bChallengeVerified) return TorvelError::FromCode(ERR_NO_CHALLENGE);
-    if (auto error = Checked(m_spDigest->Configure()); error.Failed()) return error;
-    if (auto error = Checked(m_spDigest->CommitConfiguration()); error.Failed()) return error;
+    if (auto error = EnsureInstance(); error.Failed())
+        return error;
+    if (!m_bChallengeVerified)
+        return TorvelError::FromCode(ERR_NO_CHALLENGE);
+    if (auto error = Checked(m_spDigest->Configure()); error.Failed())
+        return error;
+    if (auto error = Checked(m_spDigest->CommitConfiguration()); error.Failed())
+        return error;
     return ReloadConfiguration();
 }
 
 TorvelResult<std::string> CSignerContext::GetChallenge() {
-    if (auto error = EnsureInstance(); error.Failed()) return error;
+    if (auto error = EnsureInstance(); error.Failed())
+        return error;
     const std::uint8_t zeros[kChallengeBytes] = {};
     Variant bytes = Variant::FromBytes(zeros);
-    if (bytes.IsEmpty()) return TorvelError::FromCode(ERR_COM_CALL);
+    if (bytes.IsEmpty())
+        return TorvelError::FromCode(ERR_COM_CALL);
     if (auto error = Checked(m_spDigest->GenerateChallenge(kChallengeBytes, bytes.Ptr()));
         error.Failed()) {
         return error;
@@ -58,12 +67,14 @@ TorvelResult<std::string> CSignerContext::GetChallenge() {
 }
 
 TorvelError CSignerContext::VerifyChallenge(std::string_view answer) {
-    if (auto error = EnsureInstance(); error.Failed()) return error;
-    if (m_strChallenge.empty()) return TorvelError::FromCode(ERR_NO_CHALLENGE);
+    if (auto error = EnsureInstance(); error.Failed())
+        return error;
+    if (m_strChallenge.empty())
+        return TorvelError::FromCode(ERR_NO_CHALLENGE);
 
     Variant challenge_bytes;
-    if (auto error = Checked(m_spDigest->DecodeText(WideText(m_strChallenge).Get(),
-                                                    challenge_bytes.Put()));
+    if (auto error =
+            Checked(m_spDigest->DecodeText(WideText(m_strChallenge).Get(), challenge_bytes.Put()));
         error.Failed()) {
         return error;
     }
@@ -79,8 +90,7 @@ TorvelError CSignerContext::VerifyChallenge(std::string_view answer) {
         return error;
     }
     LONG certificate = 0;
-    if (auto error =
-            Checked(m_spDigest->LoadCertificate(certificate_bytes.Get(), &certificate));
+    if (auto error = Checked(m_spDigest->LoadCertificate(certificate_bytes.Get(), &certificate));
         error.Failed()) {
         return error;
     }
@@ -90,22 +100,27 @@ TorvelError CSignerContext::VerifyChallenge(std::string_view answer) {
         return error;
     }
     LONG result = 0;
-    if (auto error = Checked(
-            m_spDigest->VerifySignature(certificate, digest, answer_bytes.Get(), &result));
+    if (auto error =
+            Checked(m_spDigest->VerifySignature(certificate, digest, answer_bytes.Get(), &result));
         error.Failed()) {
         return error;
     }
-    if (auto error = Checked(m_spDigest->ReleaseDigest(digest)); error.Failed()) return error;
-    if (result != 0) return TorvelError::FromCode(ERR_VERIFY_CHALLENGE);
+    if (auto error = Checked(m_spDigest->ReleaseDigest(digest)); error.Failed())
+        return error;
+    if (result != 0)
+        return TorvelError::FromCode(ERR_VERIFY_CHALLENGE);
     m_bChallengeVerified = true;
     return TorvelError::None();
 }
 
 TorvelError CSignerContext::Login(std::string_view pin) {
-    if (auto error = EnsureInstance(); error.Failed()) return error;
-    if (!m_bChallengeVerified) return TorvelError::FromCode(ERR_NO_CHALLENGE);
+    if (auto error = EnsureInstance(); error.Failed())
+        return error;
+    if (!m_bChallengeVerified)
+        return TorvelError::FromCode(ERR_NO_CHALLENGE);
     const Bstr wide_pin = WideText(pin);
-    if (auto error = Checked(m_spDigest->SetMode(kModeLogin)); error.Failed()) return error;
+    if (auto error = Checked(m_spDigest->SetMode(kModeLogin)); error.Failed())
+        return error;
     // A rejection reported by the component is a failed login; a failing call stays code 2.
     if (FAILED(m_spDigest->LoginWithPin(wide_pin.Get(), kLoginFlags))) {
         return TorvelError::FromCode(ERR_COM_CALL);
@@ -114,9 +129,12 @@ TorvelError CSignerContext::Login(std::string_view pin) {
 }
 
 TorvelResult<std::pair<std::string, std::string>> CSignerContext::GetCertificate() {
-    if (auto error = EnsureInstance(); error.Failed()) return error;
-    if (!m_bChallengeVerified) return TorvelError::FromCode(ERR_NO_CHALLENGE);
-    if (auto error = Checked(m_spDigest->SetMode(kModeCertificate)); error.Failed()) return error;
+    if (auto error = EnsureInstance(); error.Failed())
+        return error;
+    if (!m_bChallengeVerified)
+        return TorvelError::FromCode(ERR_NO_CHALLENGE);
+    if (auto error = Checked(m_spDigest->SetMode(kModeCertificate)); error.Failed())
+        return error;
     LONG certificate = 0;
     LONG count = 0;
     if (auto error = Checked(
@@ -125,7 +143,8 @@ TorvelResult<std::pair<std::string, std::string>> CSignerContext::GetCertificate
         return error;
     }
     Variant bytes = Variant::FromBytes({});
-    if (bytes.IsEmpty()) return TorvelError::FromCode(ERR_COM_CALL);
+    if (bytes.IsEmpty())
+        return TorvelError::FromCode(ERR_COM_CALL);
     if (auto error = Checked(m_spDigest->GetCertificateData(certificate, bytes.Ptr()));
         error.Failed()) {
         return error;
@@ -139,19 +158,23 @@ TorvelResult<std::pair<std::string, std::string>> CSignerContext::GetCertificate
         return error;
     }
     Bstr name;
-    if (auto error = Checked(m_spDigest->GetCertificateName(info, kNameForm, kNameFlags,
-                                                           name.Put()));
+    if (auto error =
+            Checked(m_spDigest->GetCertificateName(info, kNameForm, kNameFlags, name.Put()));
         error.Failed()) {
         return error;
     }
-    if (auto error = Checked(m_spDigest->CloseCertificate(info)); error.Failed()) return error;
+    if (auto error = Checked(m_spDigest->CloseCertificate(info)); error.Failed())
+        return error;
     return std::pair{WideToAnsi(name.View()), WideToAnsi(data.View())};
 }
 
 TorvelResult<std::string> CSignerContext::Sign(std::string_view digest_text) {
-    if (auto error = EnsureInstance(); error.Failed()) return error;
-    if (!m_bChallengeVerified) return TorvelError::FromCode(ERR_NO_CHALLENGE);
-    if (auto error = Checked(m_spDigest->SetMode(kModeCertificate)); error.Failed()) return error;
+    if (auto error = EnsureInstance(); error.Failed())
+        return error;
+    if (!m_bChallengeVerified)
+        return TorvelError::FromCode(ERR_NO_CHALLENGE);
+    if (auto error = Checked(m_spDigest->SetMode(kModeCertificate)); error.Failed())
+        return error;
     LONG certificate = 0;
     LONG count = 0;
     if (auto error = Checked(
@@ -171,12 +194,14 @@ TorvelResult<std::string> CSignerContext::Sign(std::string_view digest_text) {
         return error;
     }
     Variant signature = Variant::FromBytes({});
-    if (signature.IsEmpty()) return TorvelError::FromCode(ERR_COM_CALL);
+    if (signature.IsEmpty())
+        return TorvelError::FromCode(ERR_COM_CALL);
     if (auto error = Checked(m_spDigest->SignDigest(digest, certificate, signature.Ptr()));
         error.Failed()) {
         return error;
     }
-    if (auto error = Checked(m_spDigest->ReleaseDigest(digest)); error.Failed()) return error;
+    if (auto error = Checked(m_spDigest->ReleaseDigest(digest)); error.Failed())
+        return error;
     Bstr text;
     if (auto error = Checked(m_spDigest->EncodeBytes(signature.Get(), text.Put()));
         error.Failed()) {

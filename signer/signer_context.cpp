@@ -12,12 +12,16 @@ CSignerContext::~CSignerContext() {
     }
 }
 
-void CSignerContext::AddRef() { ++m_nRefCount; }
+void CSignerContext::AddRef() {
+    ++m_nRefCount;
+}
 
 void CSignerContext::Release() {
     --m_nRefCount;
-    if (m_nRefCount > 0) return;
-    if (!m_bCreated) return;
+    if (m_nRefCount > 0)
+        return;
+    if (!m_bCreated)
+        return;
     m_bCreated = false;
     m_spDigest.Reset();
     CoUninitialize();
@@ -26,26 +30,33 @@ void CSignerContext::Release() {
 TorvelError CSignerContext::CreateComponent() {
     m_spDigest.Reset();
     ComPtr<IUnknown> unknown;
-    HRESULT hr = CoCreateInstance(CLSID_CDigest, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                  unknown.PutVoid());
-    if (SUCCEEDED(hr)) hr = OleRun(unknown.Get());
-    if (SUCCEEDED(hr)) hr = unknown.As(&m_spDigest);
-    if (FAILED(hr)) m_spDigest.Reset();
+    HRESULT hr =
+        CoCreateInstance(CLSID_CDigest, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.PutVoid());
+    if (SUCCEEDED(hr))
+        hr = OleRun(unknown.Get());
+    if (SUCCEEDED(hr))
+        hr = unknown.As(&m_spDigest);
+    if (FAILED(hr))
+        m_spDigest.Reset();
     return ErrorFromHResult(hr);
 }
 
 TorvelError CSignerContext::EnsureInstance() {
-    if (m_bCreated) return TorvelError::None();
+    if (m_bCreated)
+        return TorvelError::None();
     CoInitialize(nullptr);
-    if (auto error = CreateComponent(); error.Failed()) return error;
-    if (auto error = CheckComponentError(); error.Failed()) return error;
+    if (auto error = CreateComponent(); error.Failed())
+        return error;
+    if (auto error = CheckComponentError(); error.Failed())
+        return error;
     for (LONG index : {0, 1}) {
         if (auto error = Checked(m_spDigest->SetOption(index, Variant::FromLong(0).Get()));
             error.Failed()) {
             return error;
         }
     }
-    if (auto error = ReloadConfiguration(); error.Failed()) return error;
+    if (auto error = ReloadConfiguration(); error.Failed())
+        return error;
     m_bCreated = true;
     return TorvelError::None();
 }
@@ -59,11 +70,14 @@ TorvelError CSignerContext::ReloadConfiguration() {
 }
 
 TorvelError CSignerContext::Checked(HRESULT status) {
-    if (FAILED(status)) return TorvelError::FromCode(ERR_COM_CALL);
+    if (FAILED(status))
+        return TorvelError::FromCode(ERR_COM_CALL);
     return CheckComponentError();
 }
 
-TorvelError CSignerContext::CheckComponentError() { return ComponentError(ERR_COM_CALL); }
+TorvelError CSignerContext::CheckComponentError() {
+    return ComponentError(ERR_COM_CALL);
+}
 
 TorvelError CSignerContext::ComponentError(std::int32_t flagged_code) {
     LONG failed = 0;
@@ -72,12 +86,14 @@ TorvelError CSignerContext::ComponentError(std::int32_t flagged_code) {
     if (FAILED(m_spDigest->QueryLastError(&failed, &number, message.Put()))) {
         return TorvelError::FromCode(ERR_COM_CALL);
     }
-    if (failed != 0) return {flagged_code, Utf16ToUtf8(message.View())};
+    if (failed != 0)
+        return {flagged_code, Utf16ToUtf8(message.View())};
     return TorvelError::None();
 }
 
 TorvelError CSignerContext::ErrorFromHResult(HRESULT status) {
-    if (status == S_OK) return TorvelError::None();
+    if (status == S_OK)
+        return TorvelError::None();
     return {ERR_COM_CALL, Utf16ToUtf8(SystemStatusText(status))};
 }
 
@@ -89,7 +105,8 @@ std::string CSignerContext::Utf16ToUtf8(std::u16string_view text) {
         if (cp >= 0xD800 && cp <= 0xDFFF) {
             const bool paired = cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
                                 text[i + 1] <= 0xDFFF;
-            if (!paired) continue;
+            if (!paired)
+                continue;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         }

@@ -6,17 +6,17 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/com_ptr.h"
 #include "protocol/torvel_error.h"
 #include "protocol/torvel_result.h"
+#include "signer/byte_buffer.h"
 #include "signer/idigest.h"
 
 namespace torvel {
 
 class CSignerContext {
-public:
+  public:
     CSignerContext() = default;
     CSignerContext(const CSignerContext&) = delete;
     CSignerContext& operator=(const CSignerContext&) = delete;
@@ -58,9 +58,9 @@ public:
     std::int32_t RefCount() const { return m_nRefCount; }
     const std::string& Challenge() const { return m_strChallenge; }
     bool ChallengeVerified() const { return m_bChallengeVerified; }
-    std::vector<std::uint8_t>& Buffer() { return m_buffer; }
+    ByteBuffer& Buffer() { return m_buffer; }
 
-private:
+  private:
     // The outcome of one component call: a failing status is "COM call failed", otherwise
     // whatever error the component reports for the call.
     TorvelError Checked(HRESULT status);
@@ -75,7 +75,7 @@ private:
     std::string m_strChallenge;
     bool m_bChallengeVerified = false;
     ComPtr<IDigest> m_spDigest;
-    std::vector<std::uint8_t> m_buffer;
+    ByteBuffer m_buffer;
 };
 
 }  // namespace torvel

@@ -12,7 +12,9 @@ struct BstrHeader {
     std::uint32_t byte_length;
 };
 
-void* BstrBlock(BSTR text) { return reinterpret_cast<char*>(text) - sizeof(BstrHeader); }
+void* BstrBlock(BSTR text) {
+    return reinterpret_cast<char*>(text) - sizeof(BstrHeader);
+}
 
 std::size_t ElementSize(VARTYPE type) {
     switch (type) {
@@ -38,17 +40,21 @@ constexpr USHORT kFeatureBstr = 0x0100;
 }  // namespace
 
 BSTR SysAllocString(const OLECHAR* text) {
-    if (!text) return nullptr;
+    if (!text)
+        return nullptr;
     UINT length = 0;
-    while (text[length] != 0) ++length;
+    while (text[length] != 0)
+        ++length;
     return SysAllocStringLen(text, length);
 }
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
     const std::size_t bytes = std::size_t{length} * sizeof(OLECHAR);
-    if (bytes > std::numeric_limits<std::uint32_t>::max() - sizeof(BstrHeader) - 2) return nullptr;
+    if (bytes > std::numeric_limits<std::uint32_t>::max() - sizeof(BstrHeader) - 2)
+        return nullptr;
     auto* block = static_cast<char*>(std::malloc(sizeof(BstrHeader) + bytes + sizeof(OLECHAR)));
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     BstrHeader header{static_cast<std::uint32_t>(bytes)};
     std::memcpy(block, &header, sizeof header);
     auto* chars = reinterpret_cast<OLECHAR*>(block + sizeof(BstrHeader));
@@ -62,11 +68,13 @@ BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
 }
 
 void SysFreeString(BSTR text) {
-    if (text) std::free(BstrBlock(text));
+    if (text)
+        std::free(BstrBlock(text));
 }
 
 UINT SysStringLen(BSTR text) {
-    if (!text) return 0;
+    if (!text)
+        return 0;
     BstrHeader header;
     std::memcpy(&header, BstrBlock(text), sizeof header);
     return header.byte_length / sizeof(OLECHAR);
@@ -78,11 +86,13 @@ void VariantInit(VARIANT* value) {
 }
 
 HRESULT VariantClear(VARIANT* value) {
-    if (!value) return E_INVALIDARG;
+    if (!value)
+        return E_INVALIDARG;
     if (value->vt & VT_ARRAY) {
         if (value->parray) {
             const HRESULT hr = SafeArrayDestroy(value->parray);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr))
+                return hr;
         }
     } else if (value->vt == VT_BSTR) {
         SysFreeString(value->bstrVal);
@@ -93,10 +103,13 @@ HRESULT VariantClear(VARIANT* value) {
 
 SAFEARRAY* SafeArrayCreateVector(VARTYPE type, LONG lower_bound, ULONG count) {
     const std::size_t element = ElementSize(type);
-    if (element == 0) return nullptr;
-    if (count > std::numeric_limits<std::size_t>::max() / element) return nullptr;
+    if (element == 0)
+        return nullptr;
+    if (count > std::numeric_limits<std::size_t>::max() / element)
+        return nullptr;
     auto* array = static_cast<SAFEARRAY*>(std::calloc(1, sizeof(SAFEARRAY)));
-    if (!array) return nullptr;
+    if (!array)
+        return nullptr;
     const std::size_t bytes = std::size_t{count} * element;
     array->pvData = std::calloc(bytes ? bytes : 1, 1);
     if (!array->pvData) {
@@ -112,46 +125,60 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE type, LONG lower_bound, ULONG count) {
 }
 
 HRESULT SafeArrayDestroy(SAFEARRAY* array) {
-    if (!array) return S_OK;
-    if (array->cLocks > 0) return DISP_E_ARRAYISLOCKED;
+    if (!array)
+        return S_OK;
+    if (array->cLocks > 0)
+        return DISP_E_ARRAYISLOCKED;
     if (array->fFeatures & kFeatureBstr) {
         auto* texts = static_cast<BSTR*>(array->pvData);
-        for (ULONG i = 0; i < array->rgsabound[0].cElements; ++i) SysFreeString(texts[i]);
+        for (ULONG i = 0; i < array->rgsabound[0].cElements; ++i)
+            SysFreeString(texts[i]);
     }
     std::free(array->pvData);
     std::free(array);
     return S_OK;
 }
 
-UINT SafeArrayGetDim(SAFEARRAY* array) { return array ? array->cDims : 0; }
+UINT SafeArrayGetDim(SAFEARRAY* array) {
+    return array ? array->cDims : 0;
+}
 
-UINT SafeArrayGetElemsize(SAFEARRAY* array) { return array ? array->cbElements : 0; }
+UINT SafeArrayGetElemsize(SAFEARRAY* array) {
+    return array ? array->cbElements : 0;
+}
 
 HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dimension, LONG* bound) {
-    if (!array || !bound) return E_INVALIDARG;
-    if (dimension != 1 || array->cDims != 1) return DISP_E_BADINDEX;
+    if (!array || !bound)
+        return E_INVALIDARG;
+    if (dimension != 1 || array->cDims != 1)
+        return DISP_E_BADINDEX;
     *bound = array->rgsabound[0].lLbound;
     return S_OK;
 }
 
 HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dimension, LONG* bound) {
-    if (!array || !bound) return E_INVALIDARG;
-    if (dimension != 1 || array->cDims != 1) return DISP_E_BADINDEX;
+    if (!array || !bound)
+        return E_INVALIDARG;
+    if (dimension != 1 || array->cDims != 1)
+        return DISP_E_BADINDEX;
     *bound = static_cast<LONG>(std::int64_t{array->rgsabound[0].lLbound} +
                                array->rgsabound[0].cElements - 1);
     return S_OK;
 }
 
 HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data) {
-    if (!array || !data) return E_INVALIDARG;
+    if (!array || !data)
+        return E_INVALIDARG;
     ++array->cLocks;
     *data = array->pvData;
     return S_OK;
 }
 
 HRESULT SafeArrayUnaccessData(SAFEARRAY* array) {
-    if (!array) return E_INVALIDARG;
-    if (array->cLocks == 0) return E_UNEXPECTED;
+    if (!array)
+        return E_INVALIDARG;
+    if (array->cLocks == 0)
+        return E_UNEXPECTED;
     --array->cLocks;
     return S_OK;
 }

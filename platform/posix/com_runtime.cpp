@@ -40,7 +40,9 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-int ComInitializationDepth() { return g_com_depth; }
+int ComInitializationDepth() {
+    return g_com_depth;
+}
 
 std::vector<std::string> ComponentSearchPath() {
     std::vector<std::string> folders;
@@ -49,8 +51,10 @@ std::vector<std::string> ComponentSearchPath() {
         while (true) {
             const auto colon = rest.find(':');
             const auto folder = rest.substr(0, colon);
-            if (!folder.empty()) folders.emplace_back(folder);
-            if (colon == std::string_view::npos) break;
+            if (!folder.empty())
+                folders.emplace_back(folder);
+            if (colon == std::string_view::npos)
+                break;
             rest.remove_prefix(colon + 1);
         }
         return folders;
@@ -62,7 +66,8 @@ std::vector<std::string> ComponentSearchPath() {
 
 std::string ComponentFileName(const GUID& clsid) {
     std::string name = FormatGuid(clsid).substr(1, 36);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name + ".so";
 }
 
@@ -75,15 +80,19 @@ HRESULT CoInitialize(void*) {
 }
 
 void CoUninitialize() {
-    if (g_com_depth > 0) --g_com_depth;
+    if (g_com_depth > 0)
+        --g_com_depth;
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid,
                          void** object) {
-    if (!object) return E_POINTER;
+    if (!object)
+        return E_POINTER;
     *object = nullptr;
-    if (g_com_depth == 0) return CO_E_NOTINITIALIZED;
-    if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+    if (g_com_depth == 0)
+        return CO_E_NOTINITIALIZED;
+    if (!(context & CLSCTX_INPROC_SERVER))
+        return REGDB_E_CLASSNOTREG;
 
     const std::string file = ComponentFileName(clsid);
     std::string path;
@@ -94,7 +103,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
             break;
         }
     }
-    if (path.empty()) return REGDB_E_CLASSNOTREG;
+    if (path.empty())
+        return REGDB_E_CLASSNOTREG;
 
     auto& loaded = LoadedLibraries();
     void* library = nullptr;
@@ -102,7 +112,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
         library = it->second;
     } else {
         library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+        if (!library)
+            return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
         loaded.emplace(path, library);
     }
     auto get_class_object =
@@ -113,12 +124,17 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 
     IClassFactory* factory = nullptr;
     HRESULT hr = get_class_object(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-    if (FAILED(hr)) return hr;
-    if (!factory) return E_POINTER;
+    if (FAILED(hr))
+        return hr;
+    if (!factory)
+        return E_POINTER;
     hr = factory->CreateInstance(outer, riid, object);
     factory->Release();
-    if (FAILED(hr)) *object = nullptr;
+    if (FAILED(hr))
+        *object = nullptr;
     return hr;
 }
 
-HRESULT OleRun(IUnknown* object) { return object ? S_OK : E_INVALIDARG; }
+HRESULT OleRun(IUnknown* object) {
+    return object ? S_OK : E_INVALIDARG;
+}

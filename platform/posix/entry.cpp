@@ -4,6 +4,7 @@
 int main(int argc, char** argv) {
     std::vector<std::u16string> arguments;
     arguments.reserve(static_cast<std::size_t>(argc));
-    for (int i = 0; i < argc; ++i) arguments.push_back(torvel::AnsiToWide(argv[i]));
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(torvel::AnsiToWide(argv[i]));
     return TorvelMain(arguments);
 }

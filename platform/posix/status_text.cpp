@@ -44,7 +44,8 @@ constexpr StatusText kTexts[] = {
 
 std::u16string SystemStatusText(HRESULT status) {
     for (const auto& entry : kTexts) {
-        if (entry.status == status) return std::u16string(entry.text);
+        if (entry.status == status)
+            return std::u16string(entry.text);
     }
     return {};
 }

@@ -14,12 +14,15 @@ namespace torvel {
 std::string ExecutablePath() {
     std::string path(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0) return {};
+    if (n <= 0)
+        return {};
     path.resize(static_cast<std::size_t>(n));
     return path;
 }
 
-char PathSeparator() { return '/'; }
+char PathSeparator() {
+    return '/';
+}
 
 // The named object is a lock file in the user's runtime folder, held with a shared lock, so
 // any number of hosts may run at once, as with a mutex that nobody waits on.
@@ -36,13 +39,17 @@ NamedMutex::NamedMutex(std::string_view name) : handle_(std::make_unique<Handle>
         ::mkdir(folder.c_str(), 0700);
     }
     std::string file;
-    for (char c : name) file.push_back(c == '\\' || c == '/' ? '_' : c);
+    for (char c : name)
+        file.push_back(c == '\\' || c == '/' ? '_' : c);
     const std::string path = folder + "/" + file + ".lock";
     handle_->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (handle_->fd >= 0) ::flock(handle_->fd, LOCK_SH | LOCK_NB);
+    if (handle_->fd >= 0)
+        ::flock(handle_->fd, LOCK_SH | LOCK_NB);
 }
 
-NamedMutex::~NamedMutex() { Close(); }
+NamedMutex::~NamedMutex() {
+    Close();
+}
 
 void NamedMutex::Close() {
     if (handle_ && handle_->fd >= 0) {
@@ -51,7 +58,9 @@ void NamedMutex::Close() {
     }
 }
 
-HRESULT ModuleObject::Init() { return S_OK; }
+HRESULT ModuleObject::Init() {
+    return S_OK;
+}
 
 void ModuleObject::Term() {}
 
@@ -67,7 +76,9 @@ HRESULT InitControlHosting() {
     return S_OK;
 }
 
-bool ControlHostingInitialized() { return g_control_hosting; }
+bool ControlHostingInitialized() {
+    return g_control_hosting;
+}
 
 StandardChannel TakeStandardStreams() {
     ::signal(SIGPIPE, SIG_IGN);
@@ -85,9 +96,11 @@ StandardChannel TakeStandardStreams() {
     return channel;
 }
 
-void MakeBinaryUnbuffered(const StandardChannel& channel) {
-    if (channel.in) std::setvbuf(channel.in, nullptr, _IONBF, 0);
-    if (channel.out) std::setvbuf(channel.out, nullptr, _IONBF, 0);
+void MakeBinaryChannel(const StandardChannel& channel) {
+    if (channel.in)
+        std::setvbuf(channel.in, nullptr, _IOFBF, 65536);
+    if (channel.out)
+        std::setvbuf(channel.out, nullptr, _IONBF, 0);
 }
 
 }  // namespace torvel

@@ -71,11 +71,17 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
 
 std::u16string AnsiToWide(std::string_view text) {
     text = text.substr(0, text.find('\0'));
-    std::u16string out;
-    out.reserve(text.size());
+    // ASCII, the whole of base64 text, converts byte for byte.
+    std::u16string out(text.size(), u'\0');
     std::size_t i = 0;
+    while (i < text.size() && static_cast<std::uint8_t>(text[i]) < 0x80) {
+        out[i] = static_cast<char16_t>(text[i]);
+        ++i;
+    }
+    if (i == text.size())
+        return out;
+    out.resize(i);
     while (i < text.size()) {
-        // Runs of ASCII, the whole of base64 text, convert byte for byte.
         const auto b = static_cast<std::uint8_t>(text[i]);
         if (b < 0x80) {
             out.push_back(b);
@@ -95,9 +101,16 @@ std::u16string AnsiToWide(std::string_view text) {
 
 std::string WideToAnsi(std::u16string_view text) {
     text = text.substr(0, text.find(u'\0'));
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string out(text.size(), '\0');
+    std::size_t i = 0;
+    while (i < text.size() && text[i] < 0x80) {
+        out[i] = static_cast<char>(text[i]);
+        ++i;
+    }
+    if (i == text.size())
+        return out;
+    out.resize(i);
+    for (; i < text.size(); ++i) {
         const char16_t u = text[i];
         if (u < 0x80) {
             out.push_back(static_cast<char>(u));

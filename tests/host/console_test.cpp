@@ -19,7 +19,9 @@ struct ConsoleCase {
     std::string output;
 };
 
-void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConsoleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Console : public ::testing::TestWithParam<ConsoleCase> {};
 
@@ -31,20 +33,21 @@ TEST_P(Console, AnswersOneLinePerLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Console,
-    ::testing::Values(
-        ConsoleCase{"EmptyInputPrintsNothing", "", ""},
-        ConsoleCase{"BlankLineIsParseError", "\n", kParseError + "\n"},
-        ConsoleCase{"LastLineWithoutNewline", std::string(kVersion) + "\n{}",
-                    kVersionReply + "\n{}\n"},
-        ConsoleCase{"CarriageReturnIsWhitespace", std::string(kVersion) + "\r\n",
-                    kVersionReply + "\n"},
-        ConsoleCase{"ZeroByteEndsLine", std::string(kVersion) + std::string("\0junk\n", 6),
-                    kVersionReply + "\n"},
-        // 524,287 bytes, then the rest: two requests, two replies.
-        ConsoleCase{"LongLineIsSplit", std::string(600000, ' ') + "\n",
-                    kParseError + "\n" + kParseError + "\n"},
-        ConsoleCase{"LongLineSecondPieceParses",
-                    std::string(524287, ' ') + kVersion + "\n", kParseError + "\n" + kVersionReply + "\n"}),
+    ::testing::Values(ConsoleCase{"EmptyInputPrintsNothing", "", ""},
+                      ConsoleCase{"BlankLineIsParseError", "\n", kParseError + "\n"},
+                      ConsoleCase{"LastLineWithoutNewline", std::string(kVersion) + "\n{}",
+                                  kVersionReply + "\n{}\n"},
+                      ConsoleCase{"CarriageReturnIsWhitespace", std::string(kVersion) + "\r\n",
+                                  kVersionReply + "\n"},
+                      ConsoleCase{"ZeroByteEndsLine",
+                                  std::string(kVersion) + std::string("\0junk\n", 6),
+                                  kVersionReply + "\n"},
+                      // 524,287 bytes, then the rest: two requests, two replies.
+                      ConsoleCase{"LongLineIsSplit", std::string(600000, ' ') + "\n",
+                                  kParseError + "\n" + kParseError + "\n"},
+                      ConsoleCase{"LongLineSecondPieceParses",
+                                  std::string(524287, ' ') + kVersion + "\n",
+                                  kParseError + "\n" + kVersionReply + "\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Console, MadeUpReferenceKeepsComponentUntilEnd) {
@@ -52,7 +55,8 @@ TEST(Console, MadeUpReferenceKeepsComponentUntilEnd) {
     // further operation still answers. Without a component every operation answers the
     // creation error, which shows the requests reach the same context.
     const ProcessResult result =
-        RunHost("{\"reqRelease\":{}}\n{\"reqAddref\":{}}\n", {.environment = {{"TORVELHOST_COMPONENT_PATH", "/nonexistent"}}});
+        RunHost("{\"reqRelease\":{}}\n{\"reqAddref\":{}}\n",
+                {.environment = {{"TORVELHOST_COMPONENT_PATH", "/nonexistent"}}});
     EXPECT_EQ(result.out, "{}\n{}\n");
 }
 

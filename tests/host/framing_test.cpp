@@ -21,7 +21,9 @@ ProcessOptions NativeMode() {
     return options;
 }
 
-std::string LengthField(std::uint32_t length) { return Frame(std::string(length, 'x')).substr(0, 4); }
+std::string LengthField(std::uint32_t length) {
+    return Frame(std::string(length, 'x')).substr(0, 4);
+}
 
 struct FramingCase {
     const char* name;
@@ -30,7 +32,9 @@ struct FramingCase {
     std::vector<std::string> replies;
 };
 
-void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FramingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Framing : public ::testing::TestWithParam<FramingCase> {};
 
@@ -53,22 +57,27 @@ std::string MaxRequest() {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Framing,
-    ::testing::Values(
-        FramingCase{"EmptyInput", "", 0, {}},
-        FramingCase{"OneMessageThenEnd", Frame(kVersion), 0, {kVersionReply}},
-        FramingCase{"ManyMessagesInOneStream",
-                    Frame(kVersion) + Frame("{}") + Frame("[1") + Frame(kVersion), 0,
-                    {kVersionReply, "{}", kParseErrorReply, kVersionReply}},
-        FramingCase{"LengthZeroIsParseError", Frame(""), 0, {kParseErrorReply}},
-        FramingCase{"LengthCutShortOneByte", std::string("\x05", 1), -1, {}},
-        FramingCase{"LengthCutShortAfterMessage", Frame(kVersion) + std::string("\x01\x00", 2), -1,
-                    {kVersionReply}},
-        FramingCase{"LengthAllOnes", std::string("\xff\xff\xff\xff", 4), -1, {}},
-        FramingCase{"LengthOverLimit", LengthField(1048577) + std::string(100, ' '), -1, {}},
-        FramingCase{"TextCutShort", LengthField(10) + "abcd", 0, {}},
-        FramingCase{"LengthAtLimit", Frame(MaxRequest()), 0, {kVersionReply}},
-        FramingCase{"ZeroByteEndsText", Frame(std::string(kVersion) + std::string("\0garbage", 8)), 0,
-                    {kVersionReply}}),
+    ::testing::Values(FramingCase{"EmptyInput", "", 0, {}},
+                      FramingCase{"OneMessageThenEnd", Frame(kVersion), 0, {kVersionReply}},
+                      FramingCase{"ManyMessagesInOneStream",
+                                  Frame(kVersion) + Frame("{}") + Frame("[1") + Frame(kVersion),
+                                  0,
+                                  {kVersionReply, "{}", kParseErrorReply, kVersionReply}},
+                      FramingCase{"LengthZeroIsParseError", Frame(""), 0, {kParseErrorReply}},
+                      FramingCase{"LengthCutShortOneByte", std::string("\x05", 1), -1, {}},
+                      FramingCase{"LengthCutShortAfterMessage",
+                                  Frame(kVersion) + std::string("\x01\x00", 2),
+                                  -1,
+                                  {kVersionReply}},
+                      FramingCase{"LengthAllOnes", std::string("\xff\xff\xff\xff", 4), -1, {}},
+                      FramingCase{
+                          "LengthOverLimit", LengthField(1048577) + std::string(100, ' '), -1, {}},
+                      FramingCase{"TextCutShort", LengthField(10) + "abcd", 0, {}},
+                      FramingCase{"LengthAtLimit", Frame(MaxRequest()), 0, {kVersionReply}},
+                      FramingCase{"ZeroByteEndsText",
+                                  Frame(std::string(kVersion) + std::string("\0garbage", 8)),
+                                  0,
+                                  {kVersionReply}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Framing, PausesAtEndOfInputBeforeExiting) {
@@ -86,8 +95,9 @@ TEST(Framing, NothingButRepliesReachesStandardOutput) {
     const ProcessResult result = RunHost(Frame(R"({"reqVersion":{"generation":1}})"), options);
     const auto replies = Unframe(result.out);
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0],
-              R"({"generation":1,"err_code":2,"err_msg":"The specified module could not be found.\r\n"})");
+    EXPECT_EQ(
+        replies[0],
+        R"({"generation":1,"err_code":2,"err_msg":"The specified module could not be found.\r\n"})");
 }
 
 TEST(Framing, ReaderGoneDoesNotKillTheHost) {
@@ -95,7 +105,8 @@ TEST(Framing, ReaderGoneDoesNotKillTheHost) {
     ProcessOptions options = NativeMode();
     options.close_output = true;
     std::string input;
-    for (int i = 0; i < 50; ++i) input += Frame(kVersion);
+    for (int i = 0; i < 50; ++i)
+        input += Frame(kVersion);
     const ProcessResult result = RunHost(input, options);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 0);

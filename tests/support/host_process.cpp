@@ -18,7 +18,9 @@ extern char** environ;
 
 namespace torvel::test {
 
-std::string HostExecutable() { return TORVELHOST_EXECUTABLE; }
+std::string HostExecutable() {
+    return TORVELHOST_EXECUTABLE;
+}
 
 namespace {
 
@@ -27,13 +29,17 @@ std::vector<std::string> BuildEnvironment(const ProcessOptions& options) {
     for (char** e = environ; *e; ++e) {
         std::string_view entry(*e);
         const auto eq = entry.find('=');
-        if (eq == std::string_view::npos) continue;
+        if (eq == std::string_view::npos)
+            continue;
         env[std::string(entry.substr(0, eq))] = std::string(entry.substr(eq + 1));
     }
-    for (const auto& name : options.unset) env.erase(name);
-    for (const auto& [name, value] : options.environment) env[name] = value;
+    for (const auto& name : options.unset)
+        env.erase(name);
+    for (const auto& [name, value] : options.environment)
+        env[name] = value;
     std::vector<std::string> result;
-    for (const auto& [name, value] : env) result.push_back(name + "=" + value);
+    for (const auto& [name, value] : env)
+        result.push_back(name + "=" + value);
     return result;
 }
 
@@ -55,11 +61,13 @@ ProcessResult RunProcess(const std::string& program, std::string_view input,
     std::vector<std::string> args{program};
     args.insert(args.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     auto env_strings = BuildEnvironment(options);
     std::vector<char*> envp;
-    for (auto& e : env_strings) envp.push_back(e.data());
+    for (auto& e : env_strings)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
 
     const auto start = std::chrono::steady_clock::now();
@@ -100,9 +108,12 @@ ProcessResult RunProcess(const std::string& program, std::string_view input,
         pollfd fds[3];
         int n = 0;
         int out_index = -1, err_index = -1, in_index = -1;
-        if (out_open) fds[out_index = n++] = {out_pipe[0], POLLIN, 0};
-        if (err_open) fds[err_index = n++] = {err_pipe[0], POLLIN, 0};
-        if (in_fd >= 0 && written < input.size()) fds[in_index = n++] = {in_fd, POLLOUT, 0};
+        if (out_open)
+            fds[out_index = n++] = {out_pipe[0], POLLIN, 0};
+        if (err_open)
+            fds[err_index = n++] = {err_pipe[0], POLLIN, 0};
+        if (in_fd >= 0 && written < input.size())
+            fds[in_index = n++] = {in_fd, POLLOUT, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -110,11 +121,14 @@ ProcessResult RunProcess(const std::string& program, std::string_view input,
             ::kill(pid, SIGKILL);
             break;
         }
-        if (::poll(fds, n, static_cast<int>(left.count())) < 0) continue;
+        if (::poll(fds, n, static_cast<int>(left.count())) < 0)
+            continue;
         if (in_index >= 0 && (fds[in_index].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t w = ::write(in_fd, input.data() + written, input.size() - written);
-            if (w > 0) written += static_cast<std::size_t>(w);
-            if (w < 0 && errno != EAGAIN) written = input.size();
+            if (w > 0)
+                written += static_cast<std::size_t>(w);
+            if (w < 0 && errno != EAGAIN)
+                written = input.size();
             if (written == input.size() && options.close_input) {
                 ::close(in_fd);
                 in_fd = -1;
@@ -123,7 +137,8 @@ ProcessResult RunProcess(const std::string& program, std::string_view input,
         for (auto [index, fd, open, sink] :
              {std::tuple{out_index, out_pipe[0], &out_open, &result.out},
               std::tuple{err_index, err_pipe[0], &err_open, &result.err}}) {
-            if (index < 0 || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            if (index < 0 || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
             const ssize_t r = ::read(fd, chunk, sizeof chunk);
             if (r > 0) {
                 sink->append(chunk, static_cast<std::size_t>(r));
@@ -132,8 +147,10 @@ ProcessResult RunProcess(const std::string& program, std::string_view input,
             }
         }
     }
-    if (in_fd >= 0) ::close(in_fd);
-    if (out_pipe[0] >= 0) ::close(out_pipe[0]);
+    if (in_fd >= 0)
+        ::close(in_fd);
+    if (out_pipe[0] >= 0)
+        ::close(out_pipe[0]);
     ::close(err_pipe[0]);
     int wait_status = 0;
     ::waitpid(pid, &wait_status, 0);
@@ -160,17 +177,21 @@ std::vector<std::string> Unframe(std::string_view stream, std::string* rest) {
     while (stream.size() >= 4) {
         std::uint32_t length;
         std::memcpy(&length, stream.data(), 4);
-        if (stream.size() - 4 < length) break;
+        if (stream.size() - 4 < length)
+            break;
         frames.emplace_back(stream.substr(4, length));
         stream.remove_prefix(4 + length);
     }
-    if (rest) *rest = std::string(stream);
+    if (rest)
+        *rest = std::string(stream);
     return frames;
 }
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvelhost-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "torvelhost-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 

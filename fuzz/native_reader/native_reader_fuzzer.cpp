@@ -1,0 +1,19 @@
+// Arbitrary byte streams on the native-messaging channel: every framing must end cleanly.
+#include <cstdint>
+#include <cstdio>
+
+#include "host/native_messaging.h"
+#include "signer/signer_context.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    std::FILE* in = ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    std::FILE* out = std::fopen("/dev/null", "wb");
+    {
+        torvel::CSignerContext context;
+        torvel::RunNativeMessaging(context, in, out, std::chrono::milliseconds(0));
+    }
+    std::fclose(in);
+    std::fclose(out);
+    return 0;
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) and runs
+# each for a bounded time: `scripts/fuzz.sh [seconds per target]` (60 by default).
+# A crash leaves its input under build/fuzz/findings/<target>/ and fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+bash scripts/install-deps.sh
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/scripts/ubsan.supp"
+status=0
+for fuzzer in build/fuzz/fuzzers/*_fuzzer; do
+  name=$(basename "$fuzzer" _fuzzer)
+  corpus="build/fuzz/corpus/$name"
+  findings="build/fuzz/findings/$name"
+  mkdir -p "$corpus" "$findings"
+  seeds="fuzz/corpus/$name"
+  [ -d "$seeds" ] || seeds=""
+  echo "== $name: ${seconds}s"
+  if ! "$fuzzer" -max_total_time="$seconds" -max_len=1100000 -timeout=20 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" $seeds 2>"build/fuzz/$name.log"; then
+    echo "!! $name found a failure; see build/fuzz/$name.log and $findings/"
+    tail -40 "build/fuzz/$name.log"
+    status=1
+  else
+    grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "build/fuzz/$name.log" | tail -2 || true
+  fi
+done
+exit $status

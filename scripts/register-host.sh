@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Registers torvelhost as the native-messaging host "org.torvelhost.host" with Firefox, Chromium
+# and Google Chrome, for the current user (default) or for every user (--system), or removes the
+# registration (--uninstall).
+#
+#   scripts/register-host.sh [--system] [--uninstall] [--host /absolute/path/to/torvelhost]
+#
+# Without --host the host built in this checkout (build/default/torvelhost) is registered, or else
+# the torvelhost found on PATH.
+set -euo pipefail
+
+NAME=org.torvelhost.host
+GECKO_ID=brellin@torvelhost.org
+CHROMIUM_ID=gbacindpodggjkhjaedepchpkinaeoek
+DESCRIPTION="torvelhost: local signing service for the Brellin signing add-on"
+
+scope=user
+action=install
+host=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --system) scope=system ;;
+    --uninstall) action=uninstall ;;
+    --host) host=${2:?--host needs a path}; shift ;;
+    --host=*) host=${1#--host=} ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "unknown option: $1 (see --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+if [ "$scope" = system ]; then
+  firefox_dirs=(/usr/lib/mozilla/native-messaging-hosts)
+  chrome_dirs=(/etc/chromium/native-messaging-hosts /etc/opt/chrome/native-messaging-hosts)
+else
+  : "${HOME:?HOME is not set}"
+  config=${XDG_CONFIG_HOME:-$HOME/.config}
+  firefox_dirs=("$HOME/.mozilla/native-messaging-hosts")
+  chrome_dirs=("$config/chromium/NativeMessagingHosts" "$config/google-chrome/NativeMessagingHosts")
+fi
+
+if [ "$action" = uninstall ]; then
+  for dir in "${firefox_dirs[@]}" "${chrome_dirs[@]}"; do
+    if [ -e "$dir/$NAME.json" ]; then
+      rm -f "$dir/$NAME.json"
+      echo "removed $dir/$NAME.json"
+    fi
+  done
+  exit 0
+fi
+
+if [ -z "$host" ]; then
+  built="$(cd "$(dirname "$0")/.." && pwd)/build/default/torvelhost"
+  if [ -x "$built" ]; then
+    host=$built
+  else
+    host=$(command -v torvelhost || true)
+  fi
+fi
+if [ -z "$host" ] || [ ! -x "$host" ]; then
+  echo "torvelhost not found: build it first or name it with --host" >&2
+  exit 1
+fi
+host=$(realpath "$host")
+
+# JSON string escaping for the one value that comes from outside, the path.
+json_path=$(printf '%s' "$host" | sed -e 's/\\/\\\\/g' -e 's/"/\\"/g')
+
+write_manifest() {
+  local dir=$1 allowed=$2
+  mkdir -p "$dir"
+  cat > "$dir/$NAME.json.tmp" <<JSON
+{
+  "name": "$NAME",
+  "description": "$DESCRIPTION",
+  "path": "$json_path",
+  "type": "stdio",
+  $allowed
+}
+JSON
+  chmod 644 "$dir/$NAME.json.tmp"
+  mv "$dir/$NAME.json.tmp" "$dir/$NAME.json"
+  echo "wrote $dir/$NAME.json"
+}
+
+for dir in "${firefox_dirs[@]}"; do
+  write_manifest "$dir" "\"allowed_extensions\": [\"$GECKO_ID\"]"
+done
+for dir in "${chrome_dirs[@]}"; do
+  write_manifest "$dir" "\"allowed_origins\": [\"chrome-extension://$CHROMIUM_ID/\"]"
+done

@@ -1,0 +1,147 @@
+// Runs a session through the add-on and the host, then posts every reply to the test server.
+"use strict";
+
+// Tests name the mode and the PIN in the address; a person types the PIN and starts the session.
+const params = new URLSearchParams(location.search);
+let mode = params.get("mode");
+let pin = params.get("pin") ?? "";
+const steps = [];
+let nextId = 1;
+const waiting = new Map();
+
+function log(text) {
+  document.getElementById("log").textContent += text + "\n";
+}
+
+window.addEventListener("message", (event) => {
+  if (event.source !== window || !event.data || event.data.torvelhost !== "reply") return;
+  const resolve = waiting.get(event.data.id);
+  if (resolve) {
+    waiting.delete(event.data.id);
+    resolve(event.data.reply);
+  }
+});
+
+function send(request) {
+  const id = nextId++;
+  return new Promise((resolve, reject) => {
+    waiting.set(id, resolve);
+    setTimeout(() => reject(new Error(`no reply to ${JSON.stringify(request).slice(0, 80)}`)), 60000);
+    window.postMessage({ torvelhost: "request", id, request }, location.origin);
+  });
+}
+
+// Sends a request and keeps its reply; bulky texts are kept as their length only.
+async function step(name, request) {
+  const reply = await send(request);
+  const kept = JSON.parse(
+    JSON.stringify(reply, (key, value) =>
+      typeof value === "string" && value.length > 4096 ? `<${value.length} characters>` : value,
+    ),
+  );
+  steps.push({ name, reply: kept });
+  log(`${name}: ${JSON.stringify(kept).slice(0, 200)}`);
+  return reply;
+}
+
+function toBase64(bytes) {
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+}
+
+function fromBase64(text) {
+  const raw = atob(text);
+  const bytes = new Uint8Array(raw.length);
+  for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+  return bytes;
+}
+
+async function sha256(bytes) {
+  return new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+}
+
+async function answerChallenge(challenge) {
+  const response = await fetch("/answer", { method: "POST", body: challenge });
+  if (!response.ok) throw new Error(`the challenge service answered ${response.status}`);
+  return (await response.text()).trim();
+}
+
+async function session(result) {
+  await step("nativeVersion", { reqNativeVersion: { generation: 7 } });
+  await step("version", { reqVersion: { generation: 8 } });
+  const challenge = await step("getChallenge", { reqGetChallenge: { generation: 9 } });
+  const answer = await answerChallenge(challenge.replGetChallenge.challenge);
+  await step("verifyChallenge", { reqVerifyChallenge: { generation: 10, encryptedChallenge: answer } });
+  await step("login", { reqLogin: { generation: 11, pin } });
+  await step("getCert", { reqGetCert: { generation: 12 } });
+
+  const doc = new Uint8Array(await (await fetch("/document.bin")).arrayBuffer());
+  await step("clearBuffer", { reqClearBuffer: { generation: 13 } });
+  const piece = 3 * 128 * 1024;
+  let appended = 0;
+  for (let offset = 0; offset < doc.length; offset += piece) {
+    const reply = await send({
+      reqAppendBuffer: { generation: 14, data: toBase64(doc.subarray(offset, offset + piece)) },
+    });
+    if (reply.replAppendBuffer) appended++;
+    else steps.push({ name: "appendBuffer", reply });
+  }
+  result.appendedPieces = appended;
+  result.pieces = Math.ceil(doc.length / piece);
+  await step("bufferSize", { reqBufferSize: { generation: 15 } });
+
+  const windowSize = 512 * 1024;
+  const back = new Uint8Array(doc.length);
+  let read = 0;
+  while (read < doc.length) {
+    const reply = await send({ reqReadBuffer: { generation: 16, offset: read, size: windowSize } });
+    if (!reply.replReadBuffer) {
+      steps.push({ name: "readBuffer", reply });
+      break;
+    }
+    const bytes = fromBase64(reply.replReadBuffer.data);
+    back.set(bytes, read);
+    read += bytes.length;
+  }
+  result.readBack = read;
+  result.readBackEqual = read === doc.length && back.every((b, i) => b === doc[i]);
+  await step("readPastEnd", { reqReadBuffer: { generation: 17, offset: doc.length, size: 1 } });
+
+  const digest = await sha256(back);
+  result.digest = toBase64(digest);
+  await step("sign", { reqSign: { generation: 18, digest: result.digest, filename: "document.bin" } });
+}
+
+async function run() {
+  const result = { mode, origin: location.origin };
+  try {
+    if (mode === "session") {
+      await session(result);
+    } else {
+      await step("nativeVersion", { reqNativeVersion: { generation: 7 } });
+      await step("getChallenge", { reqGetChallenge: { generation: 9 } });
+    }
+  } catch (error) {
+    result.error = String(error);
+  }
+  result.steps = steps;
+  await fetch(`/result?mode=${mode}`, { method: "POST", body: JSON.stringify(result) });
+  log("done");
+}
+
+// The add-on's content script runs before this page's scripts, so it already listens.
+if (mode) {
+  document.getElementById("start").hidden = true;
+  run();
+} else {
+  document.getElementById("start").addEventListener("submit", (event) => {
+    event.preventDefault();
+    mode = "session";
+    pin = document.getElementById("pin").value;
+    steps.length = 0;
+    run();
+  });
+}

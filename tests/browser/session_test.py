@@ -1,0 +1,512 @@
+#!/usr/bin/env python3
+"""A signing session from a web page through a real browser, the add-on and the host.
+
+The page (served on loopback) talks to the add-on, the add-on to the host over native
+messaging, and the host to a signer component. A small service on loopback answers the
+challenge with the development key, as the signing portal's back end would.
+
+  relay: the browser pipeline itself, with the fault-injection component when it is built
+         (a full session, whose signature is not a real one) or with no component at all.
+  token: the real signer component over a SoftHSM2 token; the signature is checked with
+         OpenSSL against the certificate the host reported. Skipped when the component is
+         not built.
+
+Exit status 0 passed, 1 failed, 77 skipped.
+"""
+
+import argparse
+import base64
+import fcntl
+import hashlib
+import http.server
+import json
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+CLSID_FILE = "cbbabf03-d183-11d2-819c-00001c011f1d.so"
+GECKO_ID = "brellin@torvelhost.org"
+CHROMIUM_ID = "gbacindpodggjkhjaedepchpkinaeoek"
+BROWSERS = {
+    "chromium": "/usr/lib/chromium/chromium",
+    "firefox": "/usr/lib/firefox-esr/firefox-esr",
+}
+PIN = "1234"
+DOCUMENT_SIZE = 5 * 1024 * 1024
+
+
+def skip(reason):
+    print(f"SKIP: {reason}")
+    sys.exit(SKIP)
+
+
+class Failures:
+    def __init__(self):
+        self.items = []
+
+    def check(self, condition, what):
+        print(("ok   " if condition else "FAIL ") + what)
+        if not condition:
+            self.items.append(what)
+
+
+# --- an isolated network: loopback only -------------------------------------------------------
+
+def bring_loopback_up():
+    siocgifflags, siocsifflags, iff_up = 0x8913, 0x8914, 0x1
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        request = struct.pack("16sH14x", b"lo", 0)
+        flags = struct.unpack("16sH14x", fcntl.ioctl(s, siocgifflags, request))[1]
+        fcntl.ioctl(s, siocsifflags, struct.pack("16sH14x", b"lo", flags | iff_up))
+
+
+def enter_network_namespace():
+    """Runs this script again in a network namespace of its own, when the system allows it."""
+    if os.environ.get("TORVEL_SESSION_NETNS") == "1":
+        bring_loopback_up()
+        return
+    unshare = shutil.which("unshare")
+    if unshare and subprocess.run([unshare, "-n", "true"], capture_output=True).returncode == 0:
+        env = dict(os.environ, TORVEL_SESSION_NETNS="1")
+        sys.exit(subprocess.run([unshare, "-n", "--", sys.executable, *sys.argv], env=env).returncode)
+    print("note: no network namespace here; the browser runs with the machine's network")
+
+
+# --- the test page and the challenge service --------------------------------------------------
+
+class Service(http.server.ThreadingHTTPServer):
+    def __init__(self, page_dir, document, challenge_key, port=0):
+        super().__init__(("127.0.0.1", port), ServiceHandler)
+        self.page_dir = page_dir
+        self.document = document
+        self.challenge_key = challenge_key
+        self.results = {}
+        self.arrived = threading.Condition()
+
+    @property
+    def port(self):
+        return self.server_address[1]
+
+
+class ServiceHandler(http.server.BaseHTTPRequestHandler):
+    TYPES = {"page.html": "text/html", "page.js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body, content_type="text/plain"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        path = self.path.split("?")[0].lstrip("/")
+        if path in self.TYPES:
+            with open(os.path.join(self.server.page_dir, path), "rb") as f:
+                self.reply(200, f.read(), self.TYPES[path])
+        elif path == "document.bin":
+            self.reply(200, self.server.document, "application/octet-stream")
+        else:
+            self.reply(404, b"not found")
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        path, _, query = self.path.partition("?")
+        if path == "/answer":
+            self.reply(200, answer_challenge(self.server.challenge_key, body))
+        elif path == "/result":
+            mode = query.partition("mode=")[2]
+            with self.server.arrived:
+                self.server.results[mode] = json.loads(body)
+                self.server.arrived.notify_all()
+            self.reply(200, b"thanks")
+        else:
+            self.reply(404, b"not found")
+
+
+def answer_challenge(key, challenge_text):
+    """Signs the 32 challenge bytes as a SHA-256 digest value (RSA PKCS#1 v1.5 over DigestInfo)."""
+    challenge = base64.b64decode(challenge_text.strip(), validate=True)
+    signed = subprocess.run(
+        ["openssl", "pkeyutl", "-sign", "-inkey", key, "-pkeyopt", "digest:sha256"],
+        input=challenge, capture_output=True, check=True).stdout
+    return base64.b64encode(signed)
+
+
+def wait_for_results(service, modes, timeout):
+    deadline = time.monotonic() + timeout
+    with service.arrived:
+        while not all(m in service.results for m in modes):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                break
+            service.arrived.wait(left)
+        return dict(service.results)
+
+
+# --- a SoftHSM2 token with a signing key and its certificate ----------------------------------
+
+def softhsm_module():
+    for path in ("/usr/lib/softhsm/libsofthsm2.so",
+                 "/usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so",
+                 "/usr/lib/aarch64-linux-gnu/softhsm/libsofthsm2.so"):
+        if os.path.exists(path):
+            return path
+    return None
+
+
+def make_token(folder):
+    """A token holding an RSA key and a certificate for it; gives (environment, certificate DER)."""
+    tokens = os.path.join(folder, "tokens")
+    os.makedirs(tokens)
+    conf = os.path.join(folder, "softhsm2.conf")
+    with open(conf, "w") as f:
+        f.write(f"directories.tokendir = {tokens}\nobjectstore.backend = file\n")
+    env = dict(os.environ, SOFTHSM2_CONF=conf)
+    key, cert = os.path.join(folder, "sign-key.pem"), os.path.join(folder, "sign-cert.der")
+
+    def run(*command):
+        subprocess.run(command, env=env, check=True, capture_output=True)
+
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+        "-outform", "DER", "-out", cert, "-days", "30", "-subj", "/CN=Browser Session Signer",
+        "-addext", "keyUsage=critical,digitalSignature,nonRepudiation")
+    run("softhsm2-util", "--init-token", "--free", "--label", "torvel-browser",
+        "--pin", PIN, "--so-pin", "87654321")
+    run("softhsm2-util", "--import", key, "--token", "torvel-browser", "--label", "signer",
+        "--id", "01", "--pin", PIN)
+    run("pkcs11-tool", "--module", softhsm_module(), "--token-label", "torvel-browser",
+        "--login", "--pin", PIN, "--write-object", cert, "--type", "cert", "--id", "01",
+        "--label", "signer")
+    with open(cert, "rb") as f:
+        return {"SOFTHSM2_CONF": conf}, f.read()
+
+
+# --- the browsers -----------------------------------------------------------------------------
+
+class CdpPipe:
+    """The DevTools protocol over the pipe Chromium opens on descriptors 3 and 4."""
+
+    def __init__(self, to_browser, from_browser):
+        self.to_browser = os.fdopen(to_browser, "wb", buffering=0)
+        self.from_browser = os.fdopen(from_browser, "rb", buffering=0)
+        self.buffer = b""
+        self.next_id = 1
+
+    def call(self, method, params=None, session=None, timeout=60):
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        self.next_id += 1
+        self.to_browser.write(json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            while b"\0" not in self.buffer:
+                if time.monotonic() > deadline:
+                    raise TimeoutError(method)
+                chunk = self.from_browser.read(65536)
+                if not chunk:
+                    raise EOFError("the browser closed the DevTools pipe")
+                self.buffer += chunk
+            raw, _, self.buffer = self.buffer.partition(b"\0")
+            answer = json.loads(raw)
+            if answer.get("id") == message["id"]:
+                if "error" in answer:
+                    raise RuntimeError(f"{method}: {answer['error']}")
+                return answer["result"]
+
+    def evaluate(self, session, expression):
+        result = self.call("Runtime.evaluate", {"expression": expression, "awaitPromise": True,
+                                                 "returnByValue": True, "userGesture": True},
+                           session)
+        if "exceptionDetails" in result:
+            raise RuntimeError(result["exceptionDetails"].get("text", "script failed"))
+        return result["result"].get("value")
+
+    def open(self, url):
+        target = self.call("Target.createTarget", {"url": url})["targetId"]
+        return self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+
+
+ALLOW_ORIGIN = """(async () => {
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  for (let i = 0; i < 200 && !document.getElementById("add-form"); i++) await sleep(50);
+  document.getElementById("origin").value = %s;
+  document.getElementById("add").click();
+  for (let i = 0; i < 200; i++) {
+    const status = document.getElementById("status").textContent;
+    if (status.startsWith("Allowed")) return status;
+    await sleep(50);
+  }
+  return document.getElementById("status").textContent;
+})()"""
+
+
+def allow_origin_in_options(cdp, origin):
+    """Adds the origin on the add-on's options page as a user would: typing it and clicking."""
+    session = cdp.open(f"chrome-extension://{CHROMIUM_ID}/options.html")
+    deadline = time.monotonic() + 30
+    while True:
+        try:
+            if cdp.evaluate(session, "location.protocol") == "chrome-extension:":
+                return cdp.evaluate(session, ALLOW_ORIGIN % json.dumps(origin))
+        except RuntimeError:
+            pass
+        if time.monotonic() > deadline:
+            raise TimeoutError("the options page did not load")
+        time.sleep(0.1)
+
+
+def start_process(command, env, log, **kwargs):
+    return subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                            stderr=subprocess.STDOUT, start_new_session=True, **kwargs)
+
+
+def stop_process(process):
+    if process.poll() is None:
+        os.killpg(process.pid, signal.SIGTERM)
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+
+
+def run_chromium(args, work, env, urls, log):
+    user_data = os.path.join(env["XDG_CONFIG_HOME"], "chromium")
+    cmd_read, cmd_write = os.pipe()
+    reply_read, reply_write = os.pipe()
+
+    def descriptors():
+        # Copies first, so that neither end is overwritten while moving the other.
+        commands, replies = os.dup(cmd_read), os.dup(reply_write)
+        os.dup2(commands, 3)
+        os.dup2(replies, 4)
+
+    command = [BROWSERS["chromium"], "--headless=new", "--no-sandbox", "--disable-gpu",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+               "--no-first-run", f"--user-data-dir={user_data}", "--remote-debugging-pipe",
+               f"--load-extension={args.chromium_addon}",
+               f"--disable-extensions-except={args.chromium_addon}", "about:blank"]
+    process = start_process(command, env, log, preexec_fn=descriptors,
+                            pass_fds=(3, 4))
+    os.close(cmd_read)
+    os.close(reply_write)
+    cdp = CdpPipe(cmd_write, reply_read)
+    try:
+        cdp.call("Target.setDiscoverTargets", {"discover": True})
+        status = allow_origin_in_options(cdp, urls["allowed_origin"])
+        print(f"options page: {status}")
+        for url in urls["pages"]:
+            cdp.open(url)
+        yield
+    finally:
+        stop_process(process)
+
+
+def run_firefox(args, work, env, urls, log):
+    profile = os.path.join(work, "profile")
+    os.makedirs(os.path.join(profile, "extensions"))
+    shutil.copy(args.xpi, os.path.join(profile, "extensions", f"{GECKO_ID}.xpi"))
+    prefs = {
+        "xpinstall.signatures.required": False,
+        "extensions.autoDisableScopes": 0,
+        "extensions.enabledScopes": 15,
+        "browser.shell.checkDefaultBrowser": False,
+        "browser.startup.homepage_override.mstone": "ignore",
+        "browser.aboutwelcome.enabled": False,
+        "datareporting.policy.dataSubmissionEnabled": False,
+        "toolkit.telemetry.reportingpolicy.firstRun": False,
+        "app.update.disabledForTesting": True,
+    }
+    with open(os.path.join(profile, "user.js"), "w") as f:
+        for name, value in prefs.items():
+            f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+    # The origin is allowed the way an administrator allows it: the add-on's managed storage.
+    managed = os.path.join(env["HOME"], ".mozilla", "managed-storage")
+    os.makedirs(managed)
+    with open(os.path.join(managed, f"{GECKO_ID}.json"), "w") as f:
+        json.dump({"name": GECKO_ID, "description": "allowed origins", "type": "storage",
+                   "data": {"allowedOrigins": [urls["allowed_origin"]]}}, f)
+    command = [BROWSERS["firefox"], "--headless", "--no-remote", "--profile", profile,
+               *urls["pages"]]
+    process = start_process(command, env, log)
+    try:
+        yield
+    finally:
+        stop_process(process)
+
+
+# --- checks -----------------------------------------------------------------------------------
+
+def replies_by_step(result):
+    return {s["name"]: s["reply"] for s in result.get("steps", [])}
+
+
+def check_session(f, result, document, level, token_cert):
+    r = replies_by_step(result)
+    f.check("error" not in result, f"the page ran to the end ({result.get('error', '')})")
+    f.check(r.get("nativeVersion") == {"replNativeVersion": {"generation": 7, "version": "1.0.0.10"}},
+            "reqNativeVersion answered with the page's generation and the version")
+    version = r.get("version", {}).get("replVersion", {})
+    f.check(version.get("generation") == 8 and bool(version.get("version")),
+            f"reqVersion reports the component's version ({version.get('version')})")
+    challenge = r.get("getChallenge", {}).get("replGetChallenge", {}).get("challenge", "")
+    f.check(len(base64.b64decode(challenge or "")) == 32, "reqGetChallenge gives 32 bytes")
+    for name, generation in (("verifyChallenge", 10), ("login", 11), ("clearBuffer", 13)):
+        reply_name = "repl" + name[0].upper() + name[1:]
+        f.check(r.get(name) == {reply_name: {"generation": generation}}, f"{name} succeeded")
+    cert = r.get("getCert", {}).get("replGetCert", {})
+    f.check(cert.get("generation") == 12 and bool(cert.get("name")) and bool(cert.get("data")),
+            f"reqGetCert gives a name ({cert.get('name')}) and data")
+    f.check(result.get("appendedPieces") == result.get("pieces") and result.get("pieces", 0) > 1,
+            f"all {result.get('pieces')} pieces of the {len(document)}-byte document appended")
+    f.check(r.get("bufferSize") == {"replBufferSize": {"generation": 15, "size": len(document)}},
+            "reqBufferSize reports the document's size")
+    f.check(result.get("readBackEqual") is True, "the document read back equals the one sent")
+    f.check(r.get("readPastEnd") == {"generation": 17, "err_code": 9, "err_msg": "Invalid offset"},
+            "an error reply reaches the page with its generation")
+    digest = hashlib.sha256(document).digest()
+    f.check(result.get("digest") == base64.b64encode(digest).decode(),
+            "the page signed the SHA-256 of the document")
+    sign = r.get("sign", {}).get("replSign", {})
+    f.check(sign.get("generation") == 18 and sign.get("filename") == "document.bin"
+            and bool(sign.get("signature")), "reqSign gives a signature and echoes the file name")
+    if level != "token" or "data" not in cert or "signature" not in sign:
+        return
+    f.check(base64.b64decode(cert["data"]) == token_cert,
+            "the certificate is the one on the token")
+    with tempfile.TemporaryDirectory() as work:
+        paths = {n: os.path.join(work, n) for n in ("cert.der", "digest", "signature", "key.pem")}
+        for name, data in (("cert.der", base64.b64decode(cert["data"])), ("digest", digest),
+                           ("signature", base64.b64decode(sign["signature"]))):
+            with open(paths[name], "wb") as out:
+                out.write(data)
+        subprocess.run(["openssl", "x509", "-inform", "DER", "-in", paths["cert.der"], "-noout",
+                        "-pubkey", "-out", paths["key.pem"]], check=True, capture_output=True)
+        verified = subprocess.run(
+            ["openssl", "pkeyutl", "-verify", "-pubin", "-inkey", paths["key.pem"], "-pkeyopt",
+             "digest:sha256", "-in", paths["digest"], "-sigfile", paths["signature"]],
+            capture_output=True)
+    f.check(verified.returncode == 0, "OpenSSL verifies the signature with the certificate")
+
+
+def check_without_component(f, result):
+    r = replies_by_step(result)
+    f.check(r.get("nativeVersion") == {"replNativeVersion": {"generation": 7, "version": "1.0.0.10"}},
+            "reqNativeVersion answered with the page's generation and the version")
+    failed = r.get("getChallenge", {})
+    f.check(failed.get("generation") == 9 and failed.get("err_code", 0) != 0,
+            f"without a component reqGetChallenge gives an error reply ({failed.get('err_msg')})")
+
+
+def check_refused(f, result):
+    reply = replies_by_step(result).get("nativeVersion", {})
+    f.check(reply.get("err_code") == 1000 and reply.get("generation") == 7,
+            f"a page whose origin was not allowed is refused ({reply.get('err_msg')})")
+
+
+# --- main -------------------------------------------------------------------------------------
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--browser", choices=sorted(BROWSERS), required=True)
+    parser.add_argument("--level", choices=("relay", "token"), required=True)
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--xpi", required=True)
+    parser.add_argument("--chromium-addon", required=True)
+    parser.add_argument("--fault-component-dir", required=True)
+    parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--timeout", type=float, default=240)
+    args = parser.parse_args()
+
+    if not os.access(BROWSERS[args.browser], os.X_OK):
+        skip(f"{BROWSERS[args.browser]} is not installed")
+    host_dir = os.path.dirname(os.path.abspath(args.host))
+    real_component = os.path.join(host_dir, CLSID_FILE)
+    if args.level == "token":
+        if not os.path.exists(real_component):
+            skip("the signer component is not built")
+        if not (shutil.which("softhsm2-util") and shutil.which("pkcs11-tool") and softhsm_module()):
+            skip("SoftHSM2 or pkcs11-tool is not installed")
+    enter_network_namespace()
+
+    with tempfile.TemporaryDirectory(prefix="torvel-browser-") as work:
+        home = os.path.join(work, "home")
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("TORVELHOST_", "SOFTHSM"))}
+        env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                   XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                   XDG_RUNTIME_DIR=os.path.join(work, "run"))
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        token_cert = None
+        if args.level == "token":
+            token_env, token_cert = make_token(work)
+            env.update(token_env)
+            env["TORVELHOST_COMPONENT_PATH"] = host_dir
+            mode = "session"
+        elif os.path.exists(os.path.join(args.fault_component_dir, CLSID_FILE)):
+            env["TORVELHOST_COMPONENT_PATH"] = args.fault_component_dir
+            mode = "session"
+        else:
+            env["TORVELHOST_COMPONENT_PATH"] = os.path.join(work, "no-components")
+            mode = "basic"
+        print(f"{args.browser}, {args.level}: page mode {mode}"
+              + ("" if mode == "session" else " (no component built)"))
+
+        subprocess.run([os.path.join(args.source_dir, "scripts", "register-host.sh"), "--host",
+                        args.host], env=env, check=True, stdout=subprocess.DEVNULL)
+
+        document = os.urandom(DOCUMENT_SIZE)
+        service = Service(os.path.dirname(os.path.abspath(__file__)), document,
+                          os.path.join(args.source_dir, "tests", "keys", "challenge-dev-key.pem"))
+        threading.Thread(target=service.serve_forever, daemon=True).start()
+        allowed = f"http://127.0.0.1:{service.port}"
+        query = f"mode={mode}&pin={PIN}"
+        urls = {"allowed_origin": allowed,
+                "pages": [f"http://localhost:{service.port}/page.html?mode=refused",
+                          f"{allowed}/page.html?{query}"]}
+
+        runner = run_chromium if args.browser == "chromium" else run_firefox
+        log_path = os.path.join(work, "browser.log")
+        with open(log_path, "wb") as log:
+            browser = runner(args, work, env, urls, log)
+            try:
+                next(browser)
+                results = wait_for_results(service, ("refused", mode), args.timeout)
+            finally:
+                browser.close()
+        service.shutdown()
+
+        f = Failures()
+        f.check("refused" in results and mode in results, "both pages reported back")
+        if "refused" in results:
+            check_refused(f, results["refused"])
+        if mode in results:
+            if mode == "session":
+                check_session(f, results[mode], document, args.level, token_cert)
+            else:
+                check_without_component(f, results[mode])
+        if f.items:
+            with open(log_path, "rb") as log:
+                tail = log.read()[-6000:].decode(errors="replace")
+            print("--- browser output (end) ---\n" + tail)
+            print(json.dumps({m: r for m, r in results.items()}, indent=1)[:6000])
+            print(f"{len(f.items)} check(s) failed")
+            return 1
+        return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
