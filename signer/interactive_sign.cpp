@@ -5,11 +5,25 @@
 #include "ui/host_dlg.h"
 
 namespace torvel {
+namespace {
+
+class DialogBuffer final : public DocumentBuffer {
+  public:
+    explicit DialogBuffer(ByteBuffer& buffer) : buffer_(buffer) {}
+    std::span<const std::uint8_t> Bytes() const override { return buffer_; }
+    bool Assign(std::span<const std::uint8_t> bytes) override { return buffer_.Assign(bytes); }
+
+  private:
+    ByteBuffer& buffer_;
+};
+
+}  // namespace
 
 TorvelError CSignerContext::InteractiveSign() {
     if (auto error = EnsureInstance(); error.Failed())
         return error;
-    CHostDlg dialog(&m_buffer);
+    DialogBuffer buffer(m_buffer);
+    CHostDlg dialog(&buffer);
     const int result = dialog.DoModal(GetActiveWindow());
     if (const auto& failure = dialog.Error()) {
         if (failure->kind == DialogError::Kind::kHostWindow)

@@ -40,9 +40,9 @@ HRESULT CreateSigningControl(ComPtr<ISigningControl>* control) {
     return hr;
 }
 
-CHostDlg::CHostDlg(std::vector<std::uint8_t>* buffer) : CHostDlg(buffer, CreateSigningControl) {}
+CHostDlg::CHostDlg(DocumentBuffer* buffer) : CHostDlg(buffer, CreateSigningControl) {}
 
-CHostDlg::CHostDlg(std::vector<std::uint8_t>* buffer, ControlFactory factory)
+CHostDlg::CHostDlg(DocumentBuffer* buffer, ControlFactory factory)
     : m_factory(std::move(factory)), m_pBuffer(buffer) {}
 
 int CHostDlg::DoModal(WindowHandle owner) {
@@ -58,8 +58,10 @@ bool CHostDlg::OnInitDialog(DialogWindow& window) {
         return true;
     }
     ComPtr<ISigningControl> created;
-    if (FAILED(m_factory(&created))) created.Reset();
-    if (created) window.AttachControl(m_wndActiveX, created.Get());
+    if (FAILED(m_factory(&created)))
+        created.Reset();
+    if (created)
+        window.AttachControl(m_wndActiveX, created.Get());
     m_pControl = std::move(created);
 
     ComPtr<ISigningControl> control;
@@ -97,7 +99,7 @@ HRESULT CHostDlg::StartControl(ISigningControl& control) const {
             return control.SetCertificateFilter(2, filter.Get());
         },
         [&] {
-            Variant document = Variant::FromBytes(*m_pBuffer);
+            Variant document = Variant::FromBytes(m_pBuffer->Bytes());
             if (document.IsEmpty())
                 return E_OUTOFMEMORY;
             return control.LoadDocument(document.Get());
@@ -181,8 +183,10 @@ void CHostDlg::OnOk(DialogWindow& window) {
         Fail(window, {DialogError::Kind::kControlCall, DISP_E_TYPEMISMATCH, {}});
         return;
     }
-    std::vector<std::uint8_t> signed_document(bytes->Bytes().begin(), bytes->Bytes().end());
-    m_pBuffer->swap(signed_document);
+    if (!m_pBuffer->Assign(bytes->Bytes())) {
+        Fail(window, {DialogError::Kind::kControlCall, E_OUTOFMEMORY, {}});
+        return;
+    }
     window.EndDialog(kIdOk);
 }
 

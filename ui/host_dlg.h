@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "platform/com_ptr.h"
 #include "platform/window.h"
@@ -28,13 +28,24 @@ struct DialogError {
     std::string message;
 };
 
+// The buffer whose bytes the control is shown and which the signed document replaces.
+class DocumentBuffer {
+  public:
+    virtual std::span<const std::uint8_t> Bytes() const = 0;
+    // False, with the contents unchanged, when the bytes cannot be stored.
+    virtual bool Assign(std::span<const std::uint8_t> bytes) = 0;
+
+  protected:
+    ~DocumentBuffer() = default;
+};
+
 class CHostDlg : public DialogHandler {
   public:
     // Creates the control; the platform's creation by class id unless a test supplies its own.
     using ControlFactory = std::function<HRESULT(ComPtr<ISigningControl>* control)>;
 
-    explicit CHostDlg(std::vector<std::uint8_t>* buffer);
-    CHostDlg(std::vector<std::uint8_t>* buffer, ControlFactory factory);
+    explicit CHostDlg(DocumentBuffer* buffer);
+    CHostDlg(DocumentBuffer* buffer, ControlFactory factory);
     CHostDlg(const CHostDlg&) = delete;
     CHostDlg& operator=(const CHostDlg&) = delete;
 
@@ -63,7 +74,7 @@ class CHostDlg : public DialogHandler {
     ControlFactory m_factory;
     WindowHandle m_wndActiveX = nullptr;
     ComPtr<ISigningControl> m_pControl;
-    std::vector<std::uint8_t>* m_pBuffer;
+    DocumentBuffer* m_pBuffer;
     std::optional<DialogError> m_error;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/com_ptr.h"
+#include "tests/ui/vector_buffer.h"
 #include "ui/dialog_resource.h"
 #include "ui/host_dlg.h"
 
@@ -29,12 +30,6 @@ using ::testing::Invoke;
 using ::testing::NiceMock;
 using ::testing::Return;
 using ::testing::SetArgPointee;
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ToBytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
 
 // The elements of a one-dimensional array of the given element type with lower bound 0.
 template <class T>
@@ -193,8 +188,8 @@ class HostDlgTest : public ::testing::Test {
 
     NiceMock<MockControl> control;
     FakeWindow window;
-    Bytes buffer = ToBytes("%PDF-1.4 the document");
-    std::optional<Bytes> loaded;
+    VectorBuffer buffer{ToBytes("%PDF-1.4 the document")};
+    std::optional<ByteVector> loaded;
     std::optional<CHostDlg> dialog;
 };
 
@@ -219,7 +214,7 @@ TEST_F(HostDlgTest, StartsTheControlWithItsSettingsThenTheDocument) {
 
     EXPECT_TRUE(Dialog().OnInitDialog(window));
 
-    EXPECT_EQ(loaded, buffer);
+    EXPECT_EQ(loaded, buffer.bytes);
     EXPECT_EQ(window.geometry[window.Host()], (WindowRect{0, 0, 800, 550}));
     EXPECT_EQ(window.attached, static_cast<IUnknown*>(&control));
     EXPECT_FALSE(window.OkEnabled());
@@ -232,9 +227,9 @@ TEST_F(HostDlgTest, StartsTheControlWithItsSettingsThenTheDocument) {
 }
 
 TEST_F(HostDlgTest, EmptyBufferIsLoadedAsEmptyArray) {
-    buffer.clear();
+    buffer.bytes.clear();
     Dialog().OnInitDialog(window);
-    EXPECT_EQ(loaded, Bytes{});
+    EXPECT_EQ(loaded, ByteVector{});
 }
 
 // Each start-up call in turn fails: the start stops there, the dialog ends with the error and
@@ -263,7 +258,7 @@ TEST_P(StartFailure, StopsAtTheFailingCall) {
     ON_CALL(control, SetCertificateFilter(_, _))
         .WillByDefault(Invoke(record("SetCertificateFilter", 8)));
     ON_CALL(control, LoadDocument(_)).WillByDefault(Invoke(record("LoadDocument", 9)));
-    const Bytes before = buffer;
+    const ByteVector before = buffer.bytes;
 
     Dialog().OnInitDialog(window);
 
@@ -273,7 +268,7 @@ TEST_P(StartFailure, StopsAtTheFailingCall) {
     EXPECT_EQ(Dialog().Error()->status, kStatus);
     EXPECT_EQ(window.end_results, std::vector<int>{kDialogFailed});
     EXPECT_TRUE(window.timers.empty());
-    EXPECT_EQ(buffer, before);
+    EXPECT_EQ(buffer.bytes, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCall, StartFailure, ::testing::Range(0, 10));
@@ -357,12 +352,12 @@ TEST_F(HostDlgTest, FailingReadyQueryEndsTheDialog) {
 }
 
 TEST_F(HostDlgTest, CancelEndsWithTwoAndLeavesTheBuffer) {
-    const Bytes before = buffer;
+    const ByteVector before = buffer.bytes;
     Dialog().OnInitDialog(window);
     EXPECT_CALL(control, SaveDocument(_)).Times(0);
     Dialog().OnCommand(window, kIdCancel);
     EXPECT_EQ(window.end_results, std::vector<int>{2});
-    EXPECT_EQ(buffer, before);
+    EXPECT_EQ(buffer.bytes, before);
     EXPECT_FALSE(Dialog().Error());
 }
 
@@ -371,12 +366,13 @@ struct SaveCase {
     const char* name;
     HRESULT status;
     // Elements of a byte array with this lower bound; no array when absent.
-    std::optional<Bytes> saved;
+    std::optional<ByteVector> saved;
     LONG lower_bound;
     // The buffer afterwards; the original when absent.
-    std::optional<Bytes> buffer_after;
+    std::optional<ByteVector> buffer_after;
     int end_result;
     std::optional<HRESULT> error;
+    bool refuse_store = false;
 };
 
 void PrintTo(const SaveCase& c, std::ostream* os) {
@@ -387,7 +383,8 @@ class OkCommand : public HostDlgTest, public ::testing::WithParamInterface<SaveC
 
 TEST_P(OkCommand, ReplacesTheBufferOnlyWithAWholeDocument) {
     const SaveCase& c = GetParam();
-    const Bytes before = buffer;
+    const ByteVector before = buffer.bytes;
+    buffer.refuse = c.refuse_store;
     Dialog().OnInitDialog(window);
     EXPECT_CALL(control, SaveDocument(_)).WillOnce(Invoke([&](VARIANT* document) {
         EXPECT_EQ(document->vt, VT_EMPTY);
@@ -406,7 +403,7 @@ TEST_P(OkCommand, ReplacesTheBufferOnlyWithAWholeDocument) {
 
     Dialog().OnCommand(window, kIdOk);
 
-    EXPECT_EQ(buffer, c.buffer_after.value_or(before));
+    EXPECT_EQ(buffer.bytes, c.buffer_after.value_or(before));
     EXPECT_EQ(window.end_results, std::vector<int>{c.end_result});
     if (c.error) {
         ASSERT_TRUE(Dialog().Error());
@@ -421,10 +418,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OkCommand,
     ::testing::Values(
         SaveCase{"SignedDocument", S_OK, ToBytes("signed"), 0, ToBytes("signed"), 1, {}},
-        SaveCase{"EmptyArray", S_OK, Bytes{}, 0, Bytes{}, 1, {}},
+        SaveCase{"EmptyArray", S_OK, ByteVector{}, 0, ByteVector{}, 1, {}},
         SaveCase{"LowerBoundOne", S_OK, ToBytes("abc"), 1, ToBytes("abc"), 1, {}},
         SaveCase{"FailingSave", E_FAIL, {}, 0, {}, kDialogFailed, E_FAIL},
         SaveCase{"FailingSaveWithArray", E_FAIL, ToBytes("partial"), 0, {}, kDialogFailed, E_FAIL},
+        SaveCase{"NoRoomForTheDocument",
+                 S_OK,
+                 ToBytes("signed"),
+                 0,
+                 {},
+                 kDialogFailed,
+                 E_OUTOFMEMORY,
+                 true},
         SaveCase{"NoArray", S_OK, {}, 0, {}, kDialogFailed, DISP_E_TYPEMISMATCH}),
     [](const auto& info) { return info.param.name; });
 

@@ -61,7 +61,8 @@ TEST_P(InteractiveSign, AnswersAndLeavesTheBuffer) {
                            {"QT_QPA_PLATFORM", "offscreen"}};
     for (const auto& [name, value] : c.environment)
         options.environment[name] = value;
-    for (const auto& name : c.unset) options.environment.erase(name);
+    for (const auto& name : c.unset)
+        options.environment.erase(name);
     options.unset = c.unset;
     options.timeout = std::chrono::seconds(20);
     std::string input;

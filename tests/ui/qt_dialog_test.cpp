@@ -17,17 +17,13 @@
 
 #include "platform/com.h"
 #include "platform/system.h"
+#include "tests/ui/vector_buffer.h"
 #include "ui/host_dlg.h"
 
 namespace torvel::test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
-
-Bytes ToBytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
 
 QDialog* ShownDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -84,7 +80,7 @@ class QtSigningDialog : public ::testing::Test {
         return result;
     }
 
-    Bytes buffer = ToBytes("hello");
+    VectorBuffer buffer{ToBytes("hello")};
     CHostDlg dialog{&buffer};
 };
 
@@ -108,7 +104,7 @@ TEST_F(QtSigningDialog, ShowsTheTemplateAndKeepsTheLayoutOnResize) {
     });
     EXPECT_TRUE(checked);
     EXPECT_EQ(result, 2);
-    EXPECT_EQ(buffer, ToBytes("hello"));
+    EXPECT_EQ(buffer.bytes, ToBytes("hello"));
     EXPECT_FALSE(dialog.Error());
 }
 
@@ -123,7 +119,7 @@ TEST_F(QtSigningDialog, OkIsEnabledAtTheFirstReadyTickAndReplacesTheBuffer) {
         ok->click();
     });
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(buffer, ToBytes("signed:hello"));
+    EXPECT_EQ(buffer.bytes, ToBytes("signed:hello"));
     EXPECT_FALSE(dialog.Error());
     // The control is ready after 200 ms, the first tick comes after a second.
     EXPECT_GE(enabled_after, std::chrono::milliseconds(900));
@@ -152,7 +148,7 @@ TEST_F(QtSigningDialog, EscapeAndCloseBoxCancel) {
         });
         timer.start(50);
         EXPECT_EQ(cancelled.DoModal(nullptr), 2);
-        EXPECT_EQ(buffer, ToBytes("hello"));
+        EXPECT_EQ(buffer.bytes, ToBytes("hello"));
         EXPECT_FALSE(cancelled.Error());
     }
 }
@@ -165,7 +161,7 @@ TEST_F(QtSigningDialog, FailingSaveEndsWithAnErrorAndKeepsTheBuffer) {
     });
     ASSERT_TRUE(dialog.Error());
     EXPECT_EQ(dialog.Error()->status, E_FAIL);
-    EXPECT_EQ(buffer, ToBytes("hello"));
+    EXPECT_EQ(buffer.bytes, ToBytes("hello"));
     EXPECT_EQ(ShownDialog(), nullptr);
 }
 
