@@ -47,6 +47,7 @@ constexpr Route kRoutes[] = {
     {"/reqSign", HandleSign},
     {"/reqClearBuffer", HandleClearBuffer},
     {"/reqAppendBuffer", HandleAppendBuffer},
+    {"/reqInteractiveSign", HandleInteractiveSign},
     {"/reqBufferSize", HandleBufferSize},
     {"/reqReadBuffer", HandleReadBuffer},
 };

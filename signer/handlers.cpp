@@ -106,6 +106,11 @@ std::string HandleAppendBuffer(const JsonDocument& request, CSignerContext& cont
     return GenerationOnlyReply("reqAppendBuffer", generation, context.AppendBuffer(*data));
 }
 
+std::string HandleInteractiveSign(const JsonDocument& request, CSignerContext& context) {
+    const auto generation = ReadGeneration(request, "reqInteractiveSign");
+    return GenerationOnlyReply("reqInteractiveSign", generation, context.InteractiveSign());
+}
+
 std::string HandleBufferSize(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqBufferSize");
     auto result = context.GetBufferSize();

@@ -20,6 +20,7 @@ std::string HandleGetCert(const JsonDocument& request, CSignerContext& context);
 std::string HandleSign(const JsonDocument& request, CSignerContext& context);
 std::string HandleClearBuffer(const JsonDocument& request, CSignerContext& context);
 std::string HandleAppendBuffer(const JsonDocument& request, CSignerContext& context);
+std::string HandleInteractiveSign(const JsonDocument& request, CSignerContext& context);
 std::string HandleBufferSize(const JsonDocument& request, CSignerContext& context);
 std::string HandleReadBuffer(const JsonDocument& request, CSignerContext& context);
 

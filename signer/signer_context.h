@@ -49,6 +49,8 @@ class CSignerContext {
     TorvelError AppendBuffer(std::string_view text);
     TorvelResult<std::int32_t> GetBufferSize();
     TorvelResult<std::string> ReadBuffer(std::int32_t offset, std::int32_t size);
+    // Interactive signing: the user signs the buffer's document in the signing dialog.
+    TorvelError InteractiveSign();
 
     // For tests and the dialog: what the context holds.
     bool IsCreated() const { return m_bCreated; }

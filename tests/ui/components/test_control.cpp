@@ -1,0 +1,153 @@
+// A signing control for tests: shows a label, reports ready a moment after it got its
+// document, and returns "signed:" followed by that document. Driven by the environment:
+//   TORVEL_TEST_CONTROL_READY_MS  how long after the document it reports ready (default 200)
+//   TORVEL_TEST_CONTROL_SAVE      "fail": SaveDocument fails
+//   TORVEL_TEST_CONTROL_KEY       "Return", "Escape" or "Close": acts as the user, pressing the
+//                                 key in the dialog (or its close box) every 100 ms
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/posix/qt/control_widget.h"
+#include "tests/ui/components/class_factory.h"
+#include "ui/signing_control.h"
+
+namespace torvel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+class TestControl final : public ISigningControl, public IControlWidget, public RefCounted {
+  public:
+    ~TestControl() override { delete widget_.data(); }
+
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (iid == IID_IUnknown || iid == IID_ISigningControl) {
+            *object = static_cast<ISigningControl*>(this);
+        } else if (iid == IID_IControlWidget) {
+            *object = static_cast<IControlWidget*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRefImpl();
+        return S_OK;
+    }
+    ULONG AddRef() override { return AddRefImpl(); }
+    ULONG Release() override { return ReleaseImpl(); }
+
+    HRESULT LoadDocument(VARIANT document) override {
+        if (document.vt != (VT_ARRAY | VT_UI1) || !document.parray)
+            return E_INVALIDARG;
+        LONG lower = 0;
+        LONG upper = -1;
+        SafeArrayGetLBound(document.parray, 1, &lower);
+        SafeArrayGetUBound(document.parray, 1, &upper);
+        void* data = nullptr;
+        SafeArrayAccessData(document.parray, &data);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        document_.assign(bytes, bytes + (upper - lower + 1));
+        SafeArrayUnaccessData(document.parray);
+        const std::string delay = Setting("TORVEL_TEST_CONTROL_READY_MS");
+        ready_at_ =
+            Clock::now() + std::chrono::milliseconds(delay.empty() ? 200 : std::stoi(delay));
+        loaded_ = true;
+        if (widget_)
+            widget_->setText(Description());
+        return S_OK;
+    }
+
+    HRESULT SaveDocument(VARIANT* document) override {
+        if (Setting("TORVEL_TEST_CONTROL_SAVE") == "fail")
+            return E_FAIL;
+        const std::string prefix = "signed:";
+        SAFEARRAY* array =
+            SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(prefix.size() + document_.size()));
+        void* data = nullptr;
+        SafeArrayAccessData(array, &data);
+        auto* out = static_cast<std::uint8_t*>(data);
+        std::memcpy(out, prefix.data(), prefix.size());
+        if (!document_.empty())
+            std::memcpy(out + prefix.size(), document_.data(), document_.size());
+        SafeArrayUnaccessData(array);
+        document->vt = VT_ARRAY | VT_UI1;
+        document->parray = array;
+        return S_OK;
+    }
+
+    HRESULT SetCertificateFilter(LONG, VARIANT) override { return S_OK; }
+    HRESULT SetFirstPage(LONG) override { return S_OK; }
+    HRESULT ShowDocumentView(LONG) override { return S_OK; }
+    HRESULT ShowCertificateView(LONG) override { return S_OK; }
+    HRESULT ShowPinEntry(LONG) override { return S_OK; }
+    HRESULT ShowStatusLine(LONG) override { return S_OK; }
+    HRESULT ShowSignButton(LONG) override { return S_OK; }
+    HRESULT SetZoom(LONG, double) override { return S_OK; }
+    HRESULT SetDetachedSignature(LONG) override { return S_OK; }
+
+    HRESULT IsReady(VARIANT_BOOL* ready) override {
+        *ready = loaded_ && Clock::now() >= ready_at_ ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+    HRESULT CreateWidget(QWidget* parent, QWidget** widget) override {
+        widget_ = new QLabel(Description(), parent);
+        widget_->setAlignment(Qt::AlignCenter);
+        ActAsUser(widget_);
+        *widget = widget_;
+        return S_OK;
+    }
+
+  private:
+    QString Description() const {
+        return QStringLiteral("Test control: %1 bytes").arg(document_.size());
+    }
+
+    static void ActAsUser(QWidget* widget) {
+        const std::string key = Setting("TORVEL_TEST_CONTROL_KEY");
+        if (key.empty())
+            return;
+        auto* timer = new QTimer(widget);
+        QObject::connect(timer, &QTimer::timeout, widget, [widget, key] {
+            QWidget* dialog = widget->window();
+            if (key == "Close") {
+                dialog->close();
+                return;
+            }
+            const int code = key == "Escape" ? Qt::Key_Escape : Qt::Key_Return;
+            QCoreApplication::postEvent(dialog,
+                                        new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier));
+        });
+        timer->start(100);
+    }
+
+    std::vector<std::uint8_t> document_;
+    bool loaded_ = false;
+    Clock::time_point ready_at_;
+    QPointer<QLabel> widget_;
+};
+
+}  // namespace
+}  // namespace torvel::test
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+    return torvel::test::GetClassObject<torvel::test::TestControl>(clsid, CLSID_CSigningControl,
+                                                                   iid, object);
+}
+
+STDAPI DllCanUnloadNow() {
+    return S_FALSE;
+}

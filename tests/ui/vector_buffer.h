@@ -1,0 +1,36 @@
+// A document buffer over a vector, for driving the signing dialog in tests.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ui/host_dlg.h"
+
+namespace torvel::test {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+inline ByteVector ToBytes(std::string_view text) {
+    return ByteVector(text.begin(), text.end());
+}
+
+// Can be told to refuse new contents, as when memory runs out.
+class VectorBuffer final : public DocumentBuffer {
+  public:
+    explicit VectorBuffer(ByteVector initial) : bytes(std::move(initial)) {}
+    std::span<const std::uint8_t> Bytes() const override { return bytes; }
+    bool Assign(std::span<const std::uint8_t> replacement) override {
+        if (refuse)
+            return false;
+        bytes.assign(replacement.begin(), replacement.end());
+        return true;
+    }
+
+    ByteVector bytes;
+    bool refuse = false;
+};
+
+}  // namespace torvel::test

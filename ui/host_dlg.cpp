@@ -1,0 +1,205 @@
+#include "ui/host_dlg.h"
+
+#include <utility>
+
+#include "ui/dialog_resource.h"
+
+namespace torvel {
+namespace {
+
+constexpr unsigned kReadyTimer = 300;
+constexpr unsigned kReadyIntervalMs = 1000;
+// The strip under the control that holds the buttons, and the buttons in it.
+constexpr int kButtonStrip = 50;
+constexpr int kButtonWidth = 120;
+constexpr int kButtonHeight = 30;
+constexpr int kButtonTop = 40;
+constexpr int kOkLeft = 260;
+constexpr int kCancelLeft = 130;
+// Every server context, as the control may live in or out of the process.
+constexpr DWORD kControlContext = 23;
+
+WindowRect ButtonRect(const WindowRect& client, int from_right) {
+    const int left = client.right - from_right;
+    const int top = client.bottom - kButtonTop;
+    return {left, top, left + kButtonWidth, top + kButtonHeight};
+}
+
+}  // namespace
+
+HRESULT CreateSigningControl(ComPtr<ISigningControl>* control) {
+    ComPtr<IUnknown> unknown;
+    HRESULT hr = CoCreateInstance(CLSID_CSigningControl, nullptr, kControlContext, IID_IUnknown,
+                                  unknown.PutVoid());
+    if (SUCCEEDED(hr))
+        hr = OleRun(unknown.Get());
+    if (SUCCEEDED(hr))
+        hr = unknown.As(control);
+    if (FAILED(hr))
+        control->Reset();
+    return hr;
+}
+
+CHostDlg::CHostDlg(DocumentBuffer* buffer) : CHostDlg(buffer, CreateSigningControl) {}
+
+CHostDlg::CHostDlg(DocumentBuffer* buffer, ControlFactory factory)
+    : m_factory(std::move(factory)), m_pBuffer(buffer) {}
+
+int CHostDlg::DoModal(WindowHandle owner) {
+    return RunModalDialog(kSigningDialog, *this, owner);
+}
+
+bool CHostDlg::OnInitDialog(DialogWindow& window) {
+    WindowRect host = window.ClientRect();
+    host.bottom -= kButtonStrip;
+    m_wndActiveX = window.CreateHostWindow(host);
+    if (!m_wndActiveX) {
+        Fail(window, {DialogError::Kind::kHostWindow, E_FAIL, "m_wndActiveX.Create() failed"});
+        return true;
+    }
+    ComPtr<ISigningControl> created;
+    if (FAILED(m_factory(&created)))
+        created.Reset();
+    if (created)
+        window.AttachControl(m_wndActiveX, created.Get());
+    m_pControl = std::move(created);
+
+    ComPtr<ISigningControl> control;
+    HRESULT hr = QueryControl(&control);
+    if (SUCCEEDED(hr))
+        hr = StartControl(*control.Get());
+    if (FAILED(hr)) {
+        Fail(window, {DialogError::Kind::kControlCall, hr, {}});
+        return true;
+    }
+    Layout(window);
+    if (WindowHandle ok = window.Item(kIdOk))
+        window.Enable(ok, false);
+    window.SetTimer(kReadyTimer, kReadyIntervalMs);
+    window.BringToFront();
+    return true;
+}
+
+HRESULT CHostDlg::StartControl(ISigningControl& control) const {
+    // In this order; the first failure stops the start.
+    const std::function<HRESULT()> calls[] = {
+        [&] { return control.ShowDocumentView(-1); },
+        [&] { return control.ShowCertificateView(-1); },
+        [&] { return control.ShowPinEntry(-1); },
+        [&] { return control.ShowSignButton(-1); },
+        [&] { return control.ShowStatusLine(-1); },
+        [&] { return control.SetFirstPage(0); },
+        [&] { return control.SetDetachedSignature(0); },
+        [&] { return control.SetZoom(1, 0.0); },
+        [&] {
+            const LONG masks[] = {0x8180};
+            Variant filter = Variant::FromLongs(masks);
+            if (filter.IsEmpty())
+                return E_OUTOFMEMORY;
+            return control.SetCertificateFilter(2, filter.Get());
+        },
+        [&] {
+            Variant document = Variant::FromBytes(m_pBuffer->Bytes());
+            if (document.IsEmpty())
+                return E_OUTOFMEMORY;
+            return control.LoadDocument(document.Get());
+        },
+    };
+    for (const auto& call : calls) {
+        if (const HRESULT hr = call(); FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CHostDlg::QueryControl(ComPtr<ISigningControl>* control) const {
+    control->Reset();
+    if (!m_pControl)
+        return E_POINTER;
+    const HRESULT hr = m_pControl.As(control);
+    if (hr == E_NOINTERFACE || (SUCCEEDED(hr) && !*control))
+        return E_POINTER;
+    return hr;
+}
+
+void CHostDlg::Layout(DialogWindow& window) {
+    const WindowRect client = window.ClientRect();
+    if (m_wndActiveX) {
+        window.Move(m_wndActiveX,
+                    {client.left, client.top, client.right, client.bottom - kButtonStrip}, true);
+    }
+    if (WindowHandle ok = window.Item(kIdOk))
+        window.Move(ok, ButtonRect(client, kOkLeft), true);
+    if (WindowHandle cancel = window.Item(kIdCancel)) {
+        window.Move(cancel, ButtonRect(client, kCancelLeft), true);
+    }
+}
+
+void CHostDlg::OnSize(DialogWindow& window) {
+    Layout(window);
+    if (WindowHandle ok = window.Item(kIdOk))
+        window.Invalidate(ok, false);
+}
+
+void CHostDlg::OnTimer(DialogWindow& window, unsigned) {
+    ComPtr<ISigningControl> control;
+    HRESULT hr = QueryControl(&control);
+    VARIANT_BOOL ready = VARIANT_FALSE;
+    if (SUCCEEDED(hr))
+        hr = control->IsReady(&ready);
+    if (FAILED(hr)) {
+        Fail(window, {DialogError::Kind::kControlCall, hr, {}});
+        return;
+    }
+    // Once enabled, OK stays enabled.
+    if (ready == VARIANT_TRUE) {
+        if (WindowHandle ok = window.Item(kIdOk))
+            window.Enable(ok, true);
+    }
+}
+
+void CHostDlg::OnCommand(DialogWindow& window, int id) {
+    if (id == kIdOk) {
+        OnOk(window);
+    } else if (id == kIdCancel) {
+        window.EndDialog(kIdCancel);
+    }
+}
+
+// The signed document replaces the buffer only once it has arrived whole; until then the
+// buffer keeps the document the user was shown.
+void CHostDlg::OnOk(DialogWindow& window) {
+    ComPtr<ISigningControl> control;
+    HRESULT hr = QueryControl(&control);
+    Variant document;
+    if (SUCCEEDED(hr))
+        hr = control->SaveDocument(document.Put());
+    if (FAILED(hr)) {
+        Fail(window, {DialogError::Kind::kControlCall, hr, {}});
+        return;
+    }
+    const auto bytes = ByteArrayView::Of(document.Get());
+    if (!bytes) {
+        Fail(window, {DialogError::Kind::kControlCall, DISP_E_TYPEMISMATCH, {}});
+        return;
+    }
+    if (!m_pBuffer->Assign(bytes->Bytes())) {
+        Fail(window, {DialogError::Kind::kControlCall, E_OUTOFMEMORY, {}});
+        return;
+    }
+    window.EndDialog(kIdOk);
+}
+
+void CHostDlg::OnDestroy(DialogWindow& window) {
+    m_pControl.Reset();
+    if (m_wndActiveX && window.DestroyChild(m_wndActiveX))
+        m_wndActiveX = nullptr;
+}
+
+void CHostDlg::Fail(DialogWindow& window, DialogError error) {
+    if (!m_error)
+        m_error = std::move(error);
+    window.EndDialog(kDialogFailed);
+}
+
+}  // namespace torvel
