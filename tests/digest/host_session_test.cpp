@@ -25,11 +25,14 @@ struct Reply {
 
 class HostSession : public ::testing::Test {
   protected:
-    // Starts the host; with a token, set up to use it.
-    void Start(const std::string& token = "") {
+    // Starts the host; with a token, set up to use it through SoftHSM2's module, or through
+    // the default module (p11-kit's proxy).
+    void Start(const std::string& token = "", bool default_module = false) {
         if (!token.empty()) {
             std::filesystem::create_directories(config_.File("torvelhost"));
-            WriteFile(config_.File("torvelhost/digest.json"), SofthsmConfiguration(token));
+            WriteFile(
+                config_.File("torvelhost/digest.json"),
+                default_module ? R"({"token":")" + token + R"("})" : SofthsmConfiguration(token));
         }
         host_ = std::make_unique<HostConversation>(
             token.empty() ? HostEnvironment(config_.path()) : TokenHostEnvironment(config_.path()),
@@ -60,15 +63,21 @@ class HostSession : public ::testing::Test {
 };
 
 struct TokenCase {
+    const char* label;
     const char* token;
     Bytes TestTokens::*certificate;
     const char* name;
+    bool default_module = false;
 };
 
 class SigningSession : public HostSession, public ::testing::WithParamInterface<TokenCase> {};
 
 TEST_P(SigningSession, LoginCertificateAndSignatureThatOpenSslVerifies) {
-    Start(GetParam().token);
+    if (GetParam().default_module &&
+        !std::filesystem::exists("/usr/share/p11-kit/modules/softhsm2.module")) {
+        GTEST_SKIP() << "SoftHSM2 is not registered with p11-kit here";
+    }
+    Start(GetParam().token, GetParam().default_module);
     ASSERT_EQ(AnswerChallenge(false).Code(), 0);
 
     const Reply wrong = Ask(R"({"reqLogin":{"generation":3,"pin":"9999"}})");
@@ -98,9 +107,11 @@ TEST_P(SigningSession, LoginCertificateAndSignatureThatOpenSslVerifies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, SigningSession,
-    ::testing::Values(TokenCase{kRsaToken, &TestTokens::rsa_certificate, "Torvel Test rsa"},
-                      TokenCase{kEcToken, &TestTokens::ec_certificate, "Torvel Test ec"}),
-    [](const auto& info) { return info.index == 0 ? "Rsa" : "Ec"; });
+    ::testing::Values(TokenCase{"Rsa", kRsaToken, &TestTokens::rsa_certificate, "Torvel Test rsa"},
+                      TokenCase{"Ec", kEcToken, &TestTokens::ec_certificate, "Torvel Test ec"},
+                      TokenCase{"EcThroughP11Kit", kEcToken, &TestTokens::ec_certificate,
+                                "Torvel Test ec", true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(HostSession, TamperedChallengeAnswerIsRefused) {
     Start();
