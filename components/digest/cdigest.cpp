@@ -140,8 +140,10 @@ void CDigest::DropToken() {
 }
 
 pkcs11::Error CDigest::EnsureSession() {
-    if (m_session)
+    if (m_session && m_session->Alive())
         return pkcs11::Error::None();
+    // A card pulled out and put back needs a new session (and a new login).
+    m_session.reset();
     if (!m_spModule) {
         auto module = pkcs11::Module::Load(m_settings.module);
         if (!module.Ok())
@@ -315,7 +317,7 @@ HRESULT CDigest::SelectCertificate(BSTR filter, LONG flags, LONG* certificate, L
     }
     if (candidates.empty()) {
         // Private keys hide until login, so an empty search before it proves nothing.
-        if ((flags & kSelectWithKey) && !m_session->LoggedIn()) {
+        if ((flags & kSelectWithKey) && m_session->NeedsLogin() && !m_session->LoggedIn()) {
             return Fail(pkcs11::ErrorFromRv(CKR_USER_NOT_LOGGED_IN));
         }
         return Fail(kErrNoCertificate, "No signing certificate on the token");
@@ -446,7 +448,7 @@ HRESULT CDigest::SignDigest(LONG digest, LONG certificate, VARIANT* signature) {
         key = *found;
     }
     if (!key) {
-        if (!m_session->LoggedIn())
+        if (m_session->NeedsLogin() && !m_session->LoggedIn())
             return Fail(pkcs11::ErrorFromRv(CKR_USER_NOT_LOGGED_IN));
         return Fail(kErrNoCertificate, "No signing certificate on the token");
     }

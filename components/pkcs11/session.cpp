@@ -86,6 +86,16 @@ bool Session::LoggedIn() const {
     return info.state == CKS_RO_USER_FUNCTIONS || info.state == CKS_RW_USER_FUNCTIONS;
 }
 
+bool Session::Alive() const {
+    CK_SESSION_INFO info{};
+    return F()->C_GetSessionInfo(handle_, &info) == CKR_OK;
+}
+
+bool Session::NeedsLogin() const {
+    const auto token = module_->Token(slot_);
+    return token.Ok() && (token->flags & CKF_LOGIN_REQUIRED);
+}
+
 Result<std::vector<CK_OBJECT_HANDLE>> Session::Find(std::span<CK_ATTRIBUTE> match) const {
     if (CK_RV rv = F()->C_FindObjectsInit(handle_, match.data(), match.size()); rv != CKR_OK) {
         return ErrorFromRv(rv);

@@ -35,6 +35,10 @@ class Session {
     Error Login(std::span<const char> pin, bool renew);
     Error Logout();
     bool LoggedIn() const;
+    // False once the token has gone (pulled out, reset): the session is then useless.
+    bool Alive() const;
+    // Whether the token wants a login before its private objects show.
+    bool NeedsLogin() const;
 
     // Every object matching the template.
     Result<std::vector<CK_OBJECT_HANDLE>> Find(std::span<CK_ATTRIBUTE> match) const;
