@@ -1,0 +1,525 @@
+#include "components/digest/cdigest.h"
+
+#include <openssl/err.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "components/digest/base64.h"
+#include "components/digest/certificate_names.h"
+#include "components/digest/signature_check.h"
+#include "components/digest/utf.h"
+#include "components/digest/variant_bytes.h"
+#include "components/pkcs11/certificates.h"
+#include "components/pkcs11/secret.h"
+#include "components/pkcs11/tokens.h"
+#include "components/pkcs11/x509_facts.h"
+#include "platform/com_ptr.h"
+
+namespace torvel::digest {
+namespace {
+
+constexpr LONG kVersionNumber = 0x00010000;
+constexpr char16_t kVersionText[] = u"1.0.0";
+
+constexpr LONG kModeLogin = 0;
+constexpr LONG kModeCertificate = 1;
+constexpr LONG kLoginUser = 0x2;
+constexpr LONG kLoginRenew = 0x8;
+constexpr LONG kSelectWithKey = 0x1;
+constexpr LONG kDigestSha256 = 16;
+constexpr LONG kOptionOnlyValid = 0;
+constexpr LONG kOptionEcdsaRaw = 1;
+constexpr LONG kMaxChallengeBytes = 65536;
+// The longest text a BSTR holds is below 2^31 characters.
+constexpr std::size_t kMaxEncodeBytes = std::size_t{0x7FFFFFF0} / 4 * 3;
+
+std::u16string_view TextOf(BSTR text) {
+    return {reinterpret_cast<const char16_t*>(text), text ? SysStringLen(text) : 0};
+}
+
+HRESULT PutText(BSTR* out, std::u16string_view text) {
+    *out = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
+                             static_cast<UINT>(text.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+std::string Number(LONG value) {
+    return std::to_string(value);
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+    const auto it =
+        std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+        });
+    return it != text.end();
+}
+
+}  // namespace
+
+std::atomic<long>& LiveObjects() {
+    static std::atomic<long> count{0};
+    return count;
+}
+
+CDigest::CDigest() {
+    ++LiveObjects();
+    LoadedSettings loaded = LoadSettings();
+    m_settings = loaded.settings;
+    // Reported by the first QueryLastError, which the host asks right after creating us.
+    if (!loaded.error.empty())
+        m_error = {kErrSettings, loaded.error};
+}
+
+CDigest::~CDigest() {
+    m_session.reset();
+    m_spModule.reset();
+    --LiveObjects();
+}
+
+HRESULT CDigest::QueryInterface(REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IDigest) {
+        *object = static_cast<IDigest*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG CDigest::AddRef() {
+    return ++m_nRefs;
+}
+
+ULONG CDigest::Release() {
+    const ULONG left = --m_nRefs;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT CDigest::GetTypeInfoCount(UINT* count) {
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+HRESULT CDigest::GetTypeInfo(UINT, LCID, void**) {
+    return E_NOTIMPL;
+}
+HRESULT CDigest::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
+    return E_NOTIMPL;
+}
+HRESULT CDigest::Invoke(DISPID, REFIID, LCID, WORD, void*, void*, void*, UINT*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CDigest::Fail(ErrorNumber number, std::string message) {
+    m_error = {number, std::move(message)};
+    return S_OK;
+}
+
+HRESULT CDigest::Fail(const pkcs11::Error& error) {
+    return Fail(NumberOf(error.kind), error.message);
+}
+
+HRESULT CDigest::TokenFail(const pkcs11::Error& error) {
+    if (error.kind == pkcs11::ErrorKind::kNoToken)
+        DropToken();
+    return Fail(error);
+}
+
+void CDigest::DropToken() {
+    m_session.reset();
+    m_spModule.reset();
+}
+
+pkcs11::Error CDigest::EnsureSession() {
+    if (m_session && m_session->Alive())
+        return pkcs11::Error::None();
+    // A card pulled out and put back needs a new session (and a new login).
+    m_session.reset();
+    if (!m_spModule) {
+        auto module = pkcs11::Module::Load(m_settings.module);
+        if (!module.Ok())
+            return module.error();
+        m_spModule = std::move(module.value());
+    }
+    auto token = pkcs11::ChooseToken(m_spModule, m_settings.token);
+    if (!token.Ok())
+        return token.error();
+    auto session = pkcs11::Session::Open(m_spModule, token->slot);
+    if (!session.Ok())
+        return session.error();
+    m_session.emplace(std::move(session.value()));
+    return pkcs11::Error::None();
+}
+
+LONG CDigest::CertificateHandle(std::vector<std::uint8_t> der, bool on_token) {
+    for (auto& [handle, certificate] : m_certificates) {
+        if (certificate.der == der) {
+            certificate.on_token = certificate.on_token || on_token;
+            return handle;
+        }
+    }
+    const LONG handle = NewHandle();
+    m_certificates.emplace(handle, Certificate{std::move(der), on_token});
+    return handle;
+}
+
+const CDigest::Certificate* CDigest::FindCertificate(LONG handle) const {
+    const auto it = m_certificates.find(handle);
+    return it == m_certificates.end() ? nullptr : &it->second;
+}
+
+HRESULT CDigest::QueryLastError(LONG* failed, LONG* number, BSTR* message) {
+    if (!failed || !number || !message)
+        return E_POINTER;
+    *failed = m_error.number != kErrNone ? 1 : 0;
+    *number = m_error.number;
+    return PutText(message, Utf8ToUtf16(m_error.message));
+}
+
+HRESULT CDigest::GetVersion(LONG* number, BSTR* version) {
+    ClearError();
+    if (!number || !version)
+        return E_POINTER;
+    *number = kVersionNumber;
+    return PutText(version, kVersionText);
+}
+
+HRESULT CDigest::SetMode(LONG mode) {
+    ClearError();
+    if (mode != kModeLogin && mode != kModeCertificate) {
+        return Fail(kErrArgument, "Unknown mode " + Number(mode));
+    }
+    m_nMode = mode;
+    return S_OK;
+}
+
+HRESULT CDigest::SetOption(LONG index, VARIANT value) {
+    ClearError();
+    if (index != kOptionOnlyValid && index != kOptionEcdsaRaw) {
+        return Fail(kErrArgument, "Unknown option " + Number(index));
+    }
+    if (value.vt != VT_I4 || (value.lVal != 0 && value.lVal != 1)) {
+        return Fail(kErrArgument, "Option " + Number(index) + " takes the number 0 or 1");
+    }
+    if (index == kOptionOnlyValid) {
+        m_bOnlyValid = value.lVal == 1;
+    } else {
+        m_ecdsaFormat = value.lVal == 1 ? pkcs11::EcdsaFormat::kRaw : pkcs11::EcdsaFormat::kDer;
+    }
+    return S_OK;
+}
+
+HRESULT CDigest::GetConfiguration(BSTR* configuration) {
+    ClearError();
+    if (!configuration)
+        return E_POINTER;
+    return PutText(configuration, Utf8ToUtf16(ToJson(m_settings)));
+}
+
+HRESULT CDigest::SetConfiguration(BSTR configuration) {
+    ClearError();
+    const auto text = Utf16ToUtf8(TextOf(configuration));
+    const auto settings = text ? FromJson(*text) : std::nullopt;
+    if (!settings)
+        return Fail(kErrSettings, "The configuration text is not valid");
+    if (*settings != m_settings) {
+        DropToken();
+        m_settings = *settings;
+    }
+    return S_OK;
+}
+
+HRESULT CDigest::Configure() {
+    ClearError();
+    DropToken();
+    if (auto error = EnsureSession(); error.Failed())
+        return TokenFail(error);
+    if (m_settings.token.empty()) {
+        auto token = m_spModule->Token(m_session->Slot());
+        if (!token.Ok())
+            return TokenFail(token.error());
+        m_settings.token = token->label;
+    }
+    return S_OK;
+}
+
+HRESULT CDigest::CommitConfiguration() {
+    ClearError();
+    if (std::string error = SaveSettings(m_settings); !error.empty()) {
+        return Fail(kErrSettings, std::move(error));
+    }
+    return S_OK;
+}
+
+HRESULT CDigest::LoginWithPin(BSTR pin, LONG flags) {
+    ClearError();
+    if (m_nMode != kModeLogin)
+        return Fail(kErrArgument, "Logging in needs mode 0");
+    if (!(flags & kLoginUser))
+        return Fail(kErrArgument, "Unknown login kind " + Number(flags));
+    const std::u16string_view wide = TextOf(pin);
+    pkcs11::Secret secret(wide.size() * 3);
+    if (!Utf16ToUtf8(wide, secret)) {
+        return Fail(kErrPinRejected, "The PIN has the wrong length or characters");
+    }
+    if (auto error = EnsureSession(); error.Failed())
+        return TokenFail(error);
+    return TokenFail(m_session->Login(secret.Bytes(), (flags & kLoginRenew) != 0));
+}
+
+HRESULT CDigest::SelectCertificate(BSTR filter, LONG flags, LONG* certificate, LONG* count) {
+    ClearError();
+    if (!certificate || !count)
+        return E_POINTER;
+    *certificate = 0;
+    *count = 0;
+    const auto wanted = Utf16ToUtf8(TextOf(filter));
+    if (!wanted)
+        return Fail(kErrArgument, "The filter text is not valid");
+    if (auto error = EnsureSession(); error.Failed())
+        return TokenFail(error);
+
+    std::vector<std::vector<std::uint8_t>> candidates;
+    if (flags & kSelectWithKey) {
+        auto found = pkcs11::FindSigningCertificates(*m_session, m_bOnlyValid);
+        if (!found.Ok())
+            return TokenFail(found.error());
+        for (auto& item : *found)
+            candidates.push_back(std::move(item.certificate.der));
+    } else {
+        auto found = pkcs11::FindCertificates(*m_session);
+        if (!found.Ok())
+            return TokenFail(found.error());
+        for (auto& item : *found) {
+            if (!m_bOnlyValid || pkcs11::CurrentlyValid(item.der)) {
+                candidates.push_back(std::move(item.der));
+            }
+        }
+    }
+    if (!wanted->empty()) {
+        std::erase_if(candidates, [&](const std::vector<std::uint8_t>& der) {
+            for (int form : {kNameDisplay, kNameDistinguished}) {
+                const auto name = CertificateName(der, form, kNameOfSubject);
+                if (name && ContainsIgnoringCase(*name, *wanted))
+                    return false;
+            }
+            return true;
+        });
+    }
+    if (candidates.empty()) {
+        // Private keys hide until login, so an empty search before it proves nothing.
+        if ((flags & kSelectWithKey) && m_session->NeedsLogin() && !m_session->LoggedIn()) {
+            return Fail(pkcs11::ErrorFromRv(CKR_USER_NOT_LOGGED_IN));
+        }
+        return Fail(kErrNoCertificate, "No signing certificate on the token");
+    }
+    *count = static_cast<LONG>(candidates.size());
+    *certificate = CertificateHandle(std::move(candidates.front()), true);
+    return S_OK;
+}
+
+HRESULT CDigest::GetCertificateData(LONG certificate, VARIANT* data) {
+    ClearError();
+    if (!data)
+        return E_POINTER;
+    const Certificate* found = FindCertificate(certificate);
+    if (!found)
+        return Fail(kErrArgument, "Unknown certificate handle " + Number(certificate));
+    return PutBytes(data, found->der);
+}
+
+HRESULT CDigest::LoadCertificate(VARIANT data, LONG* certificate) {
+    ClearError();
+    if (!certificate)
+        return E_POINTER;
+    *certificate = 0;
+    const auto bytes = ByteArrayView::Of(data);
+    if (!bytes)
+        return Fail(kErrArgument, "The certificate must be a byte array");
+    std::vector<std::uint8_t> der(bytes->Bytes().begin(), bytes->Bytes().end());
+    if (!pkcs11::PreferenceOf(der))
+        return Fail(kErrArgument, "The certificate cannot be read");
+    *certificate = CertificateHandle(std::move(der), false);
+    return S_OK;
+}
+
+HRESULT CDigest::OpenCertificate(LONG certificate, LONG* info) {
+    ClearError();
+    if (!info)
+        return E_POINTER;
+    *info = 0;
+    if (!FindCertificate(certificate)) {
+        return Fail(kErrArgument, "Unknown certificate handle " + Number(certificate));
+    }
+    *info = NewHandle();
+    m_infos.emplace(*info, certificate);
+    return S_OK;
+}
+
+HRESULT CDigest::CloseCertificate(LONG info) {
+    ClearError();
+    if (m_infos.erase(info) == 0) {
+        return Fail(kErrArgument, "Unknown certificate information handle " + Number(info));
+    }
+    return S_OK;
+}
+
+HRESULT CDigest::GetCertificateName(LONG info, LONG form, LONG flags, BSTR* name) {
+    ClearError();
+    if (!name)
+        return E_POINTER;
+    *name = nullptr;
+    const auto it = m_infos.find(info);
+    if (it == m_infos.end()) {
+        return Fail(kErrArgument, "Unknown certificate information handle " + Number(info));
+    }
+    const Certificate* certificate = FindCertificate(it->second);
+    const auto text = CertificateName(certificate->der, form, flags);
+    if (!text) {
+        return Fail(kErrArgument,
+                    "Unknown name form " + Number(form) + " or party " + Number(flags));
+    }
+    return PutText(name, Utf8ToUtf16(*text));
+}
+
+HRESULT CDigest::CreateDigest(LONG kind, VARIANT data, LONG* digest) {
+    ClearError();
+    if (!digest)
+        return E_POINTER;
+    *digest = 0;
+    if (kind != kDigestSha256)
+        return Fail(kErrArgument, "Unknown digest kind " + Number(kind));
+    const auto bytes = ByteArrayView::Of(data);
+    if (!bytes)
+        return Fail(kErrArgument, "The digest must be a byte array");
+    if (bytes->Bytes().size() != pkcs11::kSha256Size) {
+        return Fail(kErrArgument,
+                    "A SHA-256 digest has 32 bytes, not " + std::to_string(bytes->Bytes().size()));
+    }
+    std::array<std::uint8_t, pkcs11::kSha256Size> value;
+    std::copy(bytes->Bytes().begin(), bytes->Bytes().end(), value.begin());
+    *digest = NewHandle();
+    m_digests.emplace(*digest, value);
+    return S_OK;
+}
+
+HRESULT CDigest::ReleaseDigest(LONG digest) {
+    ClearError();
+    if (m_digests.erase(digest) == 0) {
+        return Fail(kErrArgument, "Unknown digest handle " + Number(digest));
+    }
+    return S_OK;
+}
+
+HRESULT CDigest::SignDigest(LONG digest, LONG certificate, VARIANT* signature) {
+    ClearError();
+    if (!signature)
+        return E_POINTER;
+    const auto value = m_digests.find(digest);
+    if (value == m_digests.end())
+        return Fail(kErrArgument, "Unknown digest handle " + Number(digest));
+    const Certificate* chosen = FindCertificate(certificate);
+    if (!chosen)
+        return Fail(kErrArgument, "Unknown certificate handle " + Number(certificate));
+    if (!chosen->on_token)
+        return Fail(kErrNoCertificate, "No signing certificate on the token");
+    if (auto error = EnsureSession(); error.Failed())
+        return TokenFail(error);
+
+    auto certificates = pkcs11::FindCertificates(*m_session);
+    if (!certificates.Ok())
+        return TokenFail(certificates.error());
+    const auto match = std::find_if(certificates->begin(), certificates->end(),
+                                    [&](const auto& c) { return c.der == chosen->der; });
+    std::optional<pkcs11::PrivateKey> key;
+    if (match != certificates->end()) {
+        auto found = pkcs11::FindPrivateKey(*m_session, *match);
+        if (!found.Ok())
+            return TokenFail(found.error());
+        key = *found;
+    }
+    if (!key) {
+        if (m_session->NeedsLogin() && !m_session->LoggedIn())
+            return Fail(pkcs11::ErrorFromRv(CKR_USER_NOT_LOGGED_IN));
+        return Fail(kErrNoCertificate, "No signing certificate on the token");
+    }
+    auto signed_value = pkcs11::SignSha256(*m_session, *key, value->second, m_ecdsaFormat);
+    if (!signed_value.Ok())
+        return TokenFail(signed_value.error());
+    return PutBytes(signature, *signed_value);
+}
+
+HRESULT CDigest::VerifySignature(LONG certificate, LONG digest, VARIANT signature, LONG* result) {
+    ClearError();
+    if (!result)
+        return E_POINTER;
+    *result = 1;
+    const Certificate* found = FindCertificate(certificate);
+    if (!found)
+        return Fail(kErrArgument, "Unknown certificate handle " + Number(certificate));
+    const auto value = m_digests.find(digest);
+    if (value == m_digests.end())
+        return Fail(kErrArgument, "Unknown digest handle " + Number(digest));
+    const auto bytes = ByteArrayView::Of(signature);
+    if (!bytes)
+        return Fail(kErrArgument, "The signature must be a byte array");
+    const SignatureCheck check = CheckSha256Signature(found->der, value->second, bytes->Bytes());
+    if (!check.error.empty())
+        return Fail(kErrCrypto, check.error);
+    *result = check.valid ? 0 : 1;
+    return S_OK;
+}
+
+HRESULT CDigest::EncodeBytes(VARIANT data, BSTR* text) {
+    ClearError();
+    if (!text)
+        return E_POINTER;
+    *text = nullptr;
+    const auto bytes = ByteArrayView::Of(data);
+    if (!bytes)
+        return Fail(kErrArgument, "Only a byte array can be encoded");
+    if (bytes->Bytes().size() > kMaxEncodeBytes)
+        return Fail(kErrArgument, "Too many bytes to encode");
+    const std::size_t length = Base64EncodedLength(bytes->Bytes().size());
+    *text = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    if (!*text)
+        return E_OUTOFMEMORY;
+    Base64Encode(bytes->Bytes(), reinterpret_cast<char16_t*>(*text));
+    return S_OK;
+}
+
+HRESULT CDigest::DecodeText(BSTR text, VARIANT* data) {
+    ClearError();
+    if (!data)
+        return E_POINTER;
+    const auto bytes = Base64Decode(TextOf(text));
+    if (!bytes)
+        return Fail(kErrBase64, "The text is not valid base64");
+    return PutBytes(data, *bytes);
+}
+
+HRESULT CDigest::GenerateChallenge(LONG count, VARIANT* data) {
+    ClearError();
+    if (!data)
+        return E_POINTER;
+    if (count < 1 || count > kMaxChallengeBytes) {
+        return Fail(kErrArgument, "A challenge has 1 to 65536 bytes, not " + Number(count));
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+    if (RAND_bytes(bytes.data(), count) != 1) {
+        ERR_clear_error();
+        return Fail(kErrCrypto, "No random bytes are available");
+    }
+    return PutBytes(data, bytes);
+}
+
+}  // namespace torvel::digest

@@ -1,0 +1,63 @@
+// A read-only session with one token, closed when the object goes. Login is per token and
+// application: every session of the process with the token shares it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "components/pkcs11/error.h"
+#include "components/pkcs11/module.h"
+#include "components/pkcs11/pkcs11.h"
+
+namespace torvel::pkcs11 {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Session {
+  public:
+    static Result<Session> Open(std::shared_ptr<Module> module, CK_SLOT_ID slot);
+
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    Session(Session&& other) noexcept;
+    Session& operator=(Session&& other) noexcept;
+    ~Session();
+
+    const std::shared_ptr<Module>& module() const { return module_; }
+    CK_SLOT_ID Slot() const { return slot_; }
+
+    // Logs the user in with `pin`. An empty PIN is refused without asking the token (a card
+    // would count it as a wrong try) unless the reader has its own PIN pad, which then asks.
+    // With `renew` an existing login is ended first, so the PIN is always checked; without it
+    // an existing login is kept.
+    Error Login(std::span<const char> pin, bool renew);
+    Error Logout();
+    bool LoggedIn() const;
+    // False once the token has gone (pulled out, reset): the session is then useless.
+    bool Alive() const;
+    // Whether the token wants a login before its private objects show.
+    bool NeedsLogin() const;
+
+    // Every object matching the template.
+    Result<std::vector<CK_OBJECT_HANDLE>> Find(std::span<CK_ATTRIBUTE> match) const;
+    // An attribute's value; absent or unreadable attributes give no value.
+    Result<Bytes> Attribute(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) const;
+    Result<CK_ULONG> UlongAttribute(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) const;
+
+    Result<Bytes> Sign(CK_OBJECT_HANDLE key, CK_MECHANISM_TYPE mechanism,
+                       std::span<const std::uint8_t> data) const;
+
+  private:
+    Session(std::shared_ptr<Module> module, CK_SLOT_ID slot, CK_SESSION_HANDLE handle)
+        : module_(std::move(module)), slot_(slot), handle_(handle) {}
+    void Close();
+    CK_FUNCTION_LIST* F() const { return module_->Functions(); }
+
+    std::shared_ptr<Module> module_;
+    CK_SLOT_ID slot_ = 0;
+    CK_SESSION_HANDLE handle_ = CK_INVALID_HANDLE;
+};
+
+}  // namespace torvel::pkcs11

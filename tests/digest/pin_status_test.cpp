@@ -1,0 +1,80 @@
+// What the user is told when a token refuses a PIN, from the answers of a fake module.
+#include <gtest/gtest.h>
+
+#include "tests/digest/component_fixture.h"
+
+namespace torvel::test {
+namespace {
+
+struct PinCase {
+    const char* mode;
+    const char* pin;
+    LONG number;
+    const char* message;
+};
+
+void PrintTo(const PinCase& c, std::ostream* os) {
+    *os << c.mode << "/" << c.pin;
+}
+
+class PinStatus : public ComponentTest, public ::testing::WithParamInterface<PinCase> {
+  protected:
+    void SetUp() override {
+        ::setenv("TORVEL_FAKE_PIN", GetParam().mode, 1);
+        ComponentTest::SetUp();
+        const std::string configuration = R"({"module":")" TORVEL_FAKE_PKCS11 R"("})";
+        ASSERT_EQ(digest_->SetConfiguration(Bstr(AnsiToWide(configuration)).Get()), S_OK);
+    }
+    void TearDown() override {
+        ComponentTest::TearDown();
+        ::unsetenv("TORVEL_FAKE_PIN");
+    }
+};
+
+TEST_P(PinStatus, MessageSaysWhatToDo) {
+    const LastError error = Login(GetParam().pin);
+    EXPECT_EQ(error.failed, GetParam().number != 0);
+    EXPECT_EQ(error.number, GetParam().number);
+    EXPECT_EQ(error.message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PinStatus,
+    ::testing::Values(PinCase{"plain", "1234", 0, ""}, PinCase{"plain", "1111", 6, "Wrong PIN"},
+                      PinCase{"count-low", "1111", 6, "Wrong PIN, few tries left"},
+                      PinCase{"final-try", "1111", 6, "Wrong PIN, 1 try left"},
+                      PinCase{"locks-now", "1111", 7, "PIN blocked"},
+                      PinCase{"locked", "1234", 7, "PIN blocked"},
+                      PinCase{"length", "12", 8, "The PIN has the wrong length or characters"},
+                      PinCase{"no-token", "1234", 5, "No token found: insert your card"}));
+
+TEST(PinStatusBlocked, BlockedTokenIsNotTriedAgain) {
+    TempDir dir;
+    ::setenv("TORVEL_FAKE_PIN", "locked-flag", 1);
+    ::setenv("TORVEL_FAKE_LOGINS", dir.File("logins").c_str(), 1);
+    ::setenv("TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR, 1);
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    CoInitialize(nullptr);
+    {
+        ComPtr<IDigest> digest;
+        ASSERT_EQ(
+            CoCreateInstance(CLSID_CDigest, nullptr, CLSCTX_ALL, IID_IDigest, digest.PutVoid()),
+            S_OK);
+        const std::string configuration = R"({"module":")" TORVEL_FAKE_PKCS11 R"("})";
+        digest->SetConfiguration(Bstr(AnsiToWide(configuration)).Get());
+        digest->SetMode(0);
+        digest->LoginWithPin(Bstr(u"1234").Get(), 10);
+        LONG failed = 0;
+        LONG number = 0;
+        Bstr message;
+        digest->QueryLastError(&failed, &number, message.Put());
+        EXPECT_EQ(WideToAnsi(message.View()), "PIN blocked");
+    }
+    CoUninitialize();
+    EXPECT_EQ(ReadFile(dir.File("logins")), "");
+    ::unsetenv("TORVEL_FAKE_PIN");
+    ::unsetenv("TORVEL_FAKE_LOGINS");
+}
+
+}  // namespace
+}  // namespace torvel::test
