@@ -41,6 +41,7 @@ int RunMode(const std::vector<std::u16string>& arguments, CSignerContext& contex
 
 int TorvelMain(const std::vector<std::u16string>& arguments) {
     using namespace torvel;
+    TuneHeapForMessages();
     CoInitialize(nullptr);
     ModuleObject module;
     module.Init();

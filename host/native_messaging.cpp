@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "protocol/dispatcher.h"
+#include "protocol/request.h"
 
 namespace torvel {
 
@@ -43,7 +44,9 @@ int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out,
         if (length > kMaxRequestBytes)
             return -1;
 
-        std::string text(length, '\0');
+        std::string text;
+        text.reserve(length + kParsePadding);
+        text.resize(length);
         std::size_t filled = 0;
         while (filled < length) {
             if (std::feof(in))

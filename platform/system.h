@@ -14,6 +14,10 @@ namespace torvel {
 // text when the system has none.
 std::u16string SystemStatusText(HRESULT status);
 
+// Sets up the heap for requests and replies of up to megabytes: blocks of that size are kept
+// for reuse instead of being handed back to the system after every message.
+void TuneHeapForMessages();
+
 // The full path of the running executable, in the ANSI code page.
 std::string ExecutablePath();
 // The path separator of the platform's file names ('\\' on Windows, '/' elsewhere).

@@ -133,11 +133,12 @@ int main(int argc, char** argv) {
     writer.join();
     const double down = Seconds(start);
     same = same && offset == size;
-    const long host_rss = host.WaitPeakRssKiB();
+    const long host_rss = host.PeakRssKiB();
+    host.Wait();
 
     Child echo_up({"cat"});
     const double cat_up = Pump(echo_up, upload, nullptr);
-    echo_up.WaitPeakRssKiB();
+    echo_up.Wait();
 
     const double mb = static_cast<double>(size) / 1e6;
     std::printf("document of %zu MiB: %zu append requests of up to %zu bytes, %zu reads of %zu\n",

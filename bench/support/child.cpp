@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -42,8 +42,7 @@ Child::~Child() {
     CloseInput();
     if (out_ >= 0)
         ::close(out_);
-    if (pid_ > 0)
-        WaitPeakRssKiB();
+    Wait();
 }
 
 void Child::WriteAll(std::string_view bytes) {
@@ -84,15 +83,21 @@ void Child::CloseInput() {
     in_ = -1;
 }
 
-long Child::WaitPeakRssKiB() {
-    if (pid_ <= 0)
-        return 0;
+long Child::PeakRssKiB() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
+
+void Child::Wait() {
+    if (pid_ <= 0) return;
     CloseInput();
     int status = 0;
-    rusage usage{};
-    ::wait4(pid_, &status, 0, &usage);
+    ::waitpid(pid_, &status, 0);
     pid_ = -1;
-    return usage.ru_maxrss;
 }
 
 std::string Frame(std::string_view text) {

@@ -23,8 +23,10 @@ class Child {
     // Reads one native-messaging frame.
     bool ReadFrame(std::string* text);
     void CloseInput();
-    // Waits for the end; the peak resident set size of the child in KiB.
-    long WaitPeakRssKiB();
+    // The child's peak resident set size since it started its program, in KiB. (The peak that
+    // wait4 reports would include the parent's memory, shared until the child's exec.)
+    long PeakRssKiB() const;
+    void Wait();
 
   private:
     pid_t pid_ = -1;

@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,16 @@
 #include <string>
 
 namespace torvel {
+
+void TuneHeapForMessages() {
+    // Every message allocates its text, a wide copy and the decoded bytes, each up to a few
+    // megabytes. By default such blocks are mapped for each message and unmapped after it, and
+    // touching fresh pages costs more than the work on them. Below 4 MiB blocks now come from
+    // the heap, which keeps what is freed; the document buffer, larger, stays mapped so that it
+    // grows by remapping rather than by copying.
+    ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
 
 std::string ExecutablePath() {
     std::string path(4096, '\0');
