@@ -2,11 +2,31 @@
 
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace torvel {
 
 Bstr::Bstr(std::u16string_view text)
     : s_(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
                            static_cast<UINT>(text.size()))) {}
+
+Bstr Bstr::FromAnsi(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    // ASCII, as all base64 text is, widens byte for byte straight into the new text.
+    Bstr result;
+    result.s_ = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
+    if (!result.s_)
+        return result;
+    unsigned char seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        seen |= c;
+        result.s_[i] = c;
+    }
+    if (seen >= 0x80)
+        return Bstr(AnsiToWide(text));
+    return result;
+}
 
 void Bstr::Reset() {
     if (BSTR s = std::exchange(s_, nullptr))

@@ -70,6 +70,8 @@ class Bstr {
   public:
     Bstr() = default;
     explicit Bstr(std::u16string_view text);
+    // Widens text in the ANSI code page, up to its first zero byte.
+    static Bstr FromAnsi(std::string_view text);
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
     Bstr(Bstr&& other) noexcept : s_(std::exchange(other.s_, nullptr)) {}

@@ -25,7 +25,7 @@ TorvelError CSignerContext::AppendBuffer(std::string_view text) {
     if (auto error = EnsureInstance(); error.Failed())
         return error;
     Variant decoded;
-    if (auto error = Checked(m_spDigest->DecodeText(Bstr(AnsiToWide(text)).Get(), decoded.Put()));
+    if (auto error = Checked(m_spDigest->DecodeText(Bstr::FromAnsi(text).Get(), decoded.Put()));
         error.Failed()) {
         return error;
     }

@@ -18,7 +18,7 @@ constexpr LONG kNameForm = 4;
 constexpr LONG kNameFlags = 1;
 
 Bstr WideText(std::string_view text) {
-    return Bstr(AnsiToWide(text));
+    return Bstr::FromAnsi(text);
 }
 
 }  // namespace

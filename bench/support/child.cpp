@@ -87,13 +87,15 @@ long Child::PeakRssKiB() const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
     }
     return 0;
 }
 
 void Child::Wait() {
-    if (pid_ <= 0) return;
+    if (pid_ <= 0)
+        return;
     CloseInput();
     int status = 0;
     ::waitpid(pid_, &status, 0);

@@ -58,11 +58,9 @@ BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
     BstrHeader header{static_cast<std::uint32_t>(bytes)};
     std::memcpy(block, &header, sizeof header);
     auto* chars = reinterpret_cast<OLECHAR*>(block + sizeof(BstrHeader));
-    if (text && length) {
+    // Without a text the characters are left for the caller to fill, as on the platform.
+    if (text && length)
         std::memcpy(chars, text, bytes);
-    } else {
-        std::memset(chars, 0, bytes);
-    }
     chars[length] = 0;
     return chars;
 }
