@@ -10,6 +10,12 @@ ContextState StateOf(CSignerContext& context) {
             context.Challenge(), context.ChallengeVerified(), context.Buffer()};
 }
 
+void PrintTo(const ContextState& s, std::ostream* os) {
+    *os << "{created=" << s.created << " holds=" << s.holds_component
+        << " references=" << s.references << " challenge='" << s.challenge
+        << "' verified=" << s.verified << " buffer[" << s.buffer.size() << "]}";
+}
+
 const std::vector<std::string> kSetUpCalls = {
     "QueryLastError()",  "SetOption(0,I4:0)",         "QueryLastError()",
     "SetOption(1,I4:0)", "QueryLastError()",          "GetConfiguration()",

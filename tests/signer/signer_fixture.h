@@ -27,6 +27,7 @@ struct ContextState {
 };
 
 ContextState StateOf(CSignerContext& context);
+void PrintTo(const ContextState& state, std::ostream* os);
 
 // The calls of a complete set-up of a new component.
 extern const std::vector<std::string> kSetUpCalls;
