@@ -49,14 +49,17 @@ std::string Describe(const VARIANT& value) {
     if (!view)
         return "vt:" + std::to_string(value.vt);
     const auto bytes = view->Bytes();
-    const std::string size = "[" + std::to_string(bytes.size()) + "]";
+    LONG lower = 0;
+    SafeArrayGetLBound(value.parray, 1, &lower);
+    const std::string size =
+        (lower != 0 ? "@" + std::to_string(lower) : "") + "[" + std::to_string(bytes.size()) + "]";
     if (bytes.size() > 64)
         return "bytes" + size;
     if (!bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](auto b) { return b == 0; })) {
         return "zeros" + size;
     }
     if (std::all_of(bytes.begin(), bytes.end(), [](auto b) { return b >= 0x20 && b < 0x7F; })) {
-        return "'" + std::string(bytes.begin(), bytes.end()) + "'";
+        return (lower != 0 ? size : "") + "'" + std::string(bytes.begin(), bytes.end()) + "'";
     }
     return "bytes" + size;
 }

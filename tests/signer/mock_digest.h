@@ -52,7 +52,8 @@ constexpr LONG kLoadedCertificateHandle = 55;
 constexpr LONG kInfoHandle = 66;
 
 // How a VARIANT argument appears in the log: "empty", "I4:n", a byte array as 'text' when
-// printable, "zeros[n]" when all zero, "bytes[n]" otherwise.
+// printable, "zeros[n]" when all zero, "bytes[n]" otherwise; a lower bound other than 0 is
+// shown before the size, as in "@1[3]'abc'".
 std::string Describe(const VARIANT& value);
 
 class MockDigest : public IDigest {
