@@ -75,32 +75,47 @@ class MockDigest : public IDigest {
         return E_NOTIMPL;
     }
 
-    MOCK_METHOD(HRESULT, SetMode, (LONG mode), (override));
-    MOCK_METHOD(HRESULT, SetConfiguration, (BSTR configuration), (override));
+    MOCK_METHOD(HRESULT, SetMode, (LONG mode), (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, SetConfiguration, (BSTR configuration),
+                (override, Calltype(STDMETHODCALLTYPE)));
     MOCK_METHOD(HRESULT, SelectCertificate,
-                (BSTR filter, LONG flags, LONG* certificate, LONG* count), (override));
-    MOCK_METHOD(HRESULT, GetConfiguration, (BSTR * configuration), (override));
-    MOCK_METHOD(HRESULT, SetOption, (LONG index, VARIANT value), (override));
-    MOCK_METHOD(HRESULT, QueryLastError, (LONG * failed, LONG* number, BSTR* message), (override));
-    MOCK_METHOD(HRESULT, CommitConfiguration, (), (override));
-    MOCK_METHOD(HRESULT, LoginWithPin, (BSTR pin, LONG flags), (override));
-    MOCK_METHOD(HRESULT, GetCertificateData, (LONG certificate, VARIANT* data), (override));
-    MOCK_METHOD(HRESULT, CreateDigest, (LONG kind, VARIANT data, LONG* digest), (override));
-    MOCK_METHOD(HRESULT, ReleaseDigest, (LONG digest), (override));
+                (BSTR filter, LONG flags, LONG* certificate, LONG* count),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, GetConfiguration, (BSTR * configuration),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, SetOption, (LONG index, VARIANT value),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, QueryLastError, (LONG * failed, LONG* number, BSTR* message),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, CommitConfiguration, (), (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, LoginWithPin, (BSTR pin, LONG flags),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, GetCertificateData, (LONG certificate, VARIANT* data),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, CreateDigest, (LONG kind, VARIANT data, LONG* digest),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, ReleaseDigest, (LONG digest), (override, Calltype(STDMETHODCALLTYPE)));
     MOCK_METHOD(HRESULT, SignDigest, (LONG digest, LONG certificate, VARIANT* signature),
-                (override));
-    MOCK_METHOD(HRESULT, GetVersion, (LONG * number, BSTR* version), (override));
-    MOCK_METHOD(HRESULT, OpenCertificate, (LONG certificate, LONG* info), (override));
-    MOCK_METHOD(HRESULT, LoadCertificate, (VARIANT data, LONG* certificate), (override));
-    MOCK_METHOD(HRESULT, CloseCertificate, (LONG info), (override));
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, GetVersion, (LONG * number, BSTR* version),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, OpenCertificate, (LONG certificate, LONG* info),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, LoadCertificate, (VARIANT data, LONG* certificate),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, CloseCertificate, (LONG info), (override, Calltype(STDMETHODCALLTYPE)));
     MOCK_METHOD(HRESULT, GetCertificateName, (LONG info, LONG form, LONG flags, BSTR* name),
-                (override));
-    MOCK_METHOD(HRESULT, EncodeBytes, (VARIANT data, BSTR* text), (override));
-    MOCK_METHOD(HRESULT, DecodeText, (BSTR text, VARIANT* data), (override));
-    MOCK_METHOD(HRESULT, GenerateChallenge, (LONG count, VARIANT* data), (override));
-    MOCK_METHOD(HRESULT, Configure, (), (override));
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, EncodeBytes, (VARIANT data, BSTR* text),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, DecodeText, (BSTR text, VARIANT* data),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, GenerateChallenge, (LONG count, VARIANT* data),
+                (override, Calltype(STDMETHODCALLTYPE)));
+    MOCK_METHOD(HRESULT, Configure, (), (override, Calltype(STDMETHODCALLTYPE)));
     MOCK_METHOD(HRESULT, VerifySignature,
-                (LONG certificate, LONG digest, VARIANT signature, LONG* result), (override));
+                (LONG certificate, LONG digest, VARIANT signature, LONG* result),
+                (override, Calltype(STDMETHODCALLTYPE)));
 
     ULONG references = 0;
     // Whether QueryInterface offers IDigest.
