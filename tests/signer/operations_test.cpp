@@ -22,7 +22,7 @@ Outcome From(const TorvelResult<T>& result, Render render) {
     return {result.Error(), result.Failed() ? std::string() : render(result.Value())};
 }
 
-std::string Text(const std::string& s) {
+std::string Same(const std::string& s) {
     return s;
 }
 
@@ -49,7 +49,7 @@ const std::vector<OperationCase>& Operations() {
         {"GetVersion",
          false,
          nullptr,
-         [](CSignerContext& c) { return From(c.GetVersion(), Text); },
+         [](CSignerContext& c) { return From(c.GetVersion(), Same); },
          {"GetVersion()", kQuery},
          "1.2.3"},
         {"Configure",
@@ -113,7 +113,7 @@ const std::vector<OperationCase>& Operations() {
         {"Sign",
          true,
          nullptr,
-         [](CSignerContext& c) { return From(c.Sign("digest"), Text); },
+         [](CSignerContext& c) { return From(c.Sign("digest"), Same); },
          {"SetMode(1)", kQuery, "SelectCertificate('',1)", kQuery, "DecodeText('digest',empty)",
           kQuery, "CreateDigest(16,'digest')", kQuery, "SignDigest(77,41,'')", kQuery,
           "ReleaseDigest(77)", kQuery, "EncodeBytes('signature')", kQuery},
@@ -145,7 +145,7 @@ const std::vector<OperationCase>& Operations() {
         {"ReadBuffer",
          false,
          nullptr,
-         [](CSignerContext& c) { return From(c.ReadBuffer(1, 2), Text); },
+         [](CSignerContext& c) { return From(c.ReadBuffer(1, 2), Same); },
          {"EncodeBytes('bc')", kQuery},
          "bc"},
     };

@@ -1,8 +1,5 @@
 #include "tests/signer/signer_fixture.h"
 
-#include "tests/support/env_guard.h"
-#include "tests/support/host_process.h"
-
 namespace torvel::test {
 
 ContextState StateOf(CSignerContext& context) {
@@ -52,11 +49,6 @@ void ExpectError(const TorvelError& actual, const TorvelError& expected) {
     EXPECT_EQ(actual.message, expected.message);
 }
 
-struct SignerTest::Unregistered {
-    TempDir empty;
-    EnvGuard path{"TORVELHOST_COMPONENT_PATH", empty.path()};
-};
-
 void SignerTest::SetUp() {
     // The entry point keeps the component model initialised for the whole run.
     CoInitialize(nullptr);
@@ -89,7 +81,7 @@ void SignerTest::MakeVerified() {
 
 void SignerTest::Unregister() {
     CoRevokeClassObject(std::exchange(cookie_, 0));
-    unregistered_ = std::make_shared<Unregistered>();
+    unregistered_.emplace();
 }
 
 }  // namespace torvel::test

@@ -12,6 +12,8 @@
 #include "platform/posix/com_runtime.h"
 #include "signer/signer_context.h"
 #include "tests/signer/mock_digest.h"
+#include "tests/support/env_guard.h"
+#include "tests/support/host_process.h"
 
 namespace torvel::test {
 
@@ -72,9 +74,13 @@ class SignerTest : public ::testing::Test {
     std::optional<CSignerContext> context{std::in_place};
 
   private:
-    struct Unregistered;
+    // An empty folder searched in place of the built-in ones.
+    struct Unregistered {
+        TempDir empty;
+        EnvGuard path{"TORVELHOST_COMPONENT_PATH", empty.path()};
+    };
     DWORD cookie_ = 0;
-    std::shared_ptr<Unregistered> unregistered_;
+    std::optional<Unregistered> unregistered_;
 };
 
 }  // namespace torvel::test
