@@ -9,8 +9,8 @@
 #include "platform/posix/com_runtime.h"
 #include "platform/system.h"
 #include "signer/idigest.h"
-#include "tests/support/env_guard.h"
 #include "tests/platform/tiny_component.h"
+#include "tests/support/env_guard.h"
 #include "tests/support/host_process.h"
 
 namespace torvel::test {

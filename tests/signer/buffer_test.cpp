@@ -7,10 +7,10 @@
 namespace torvel::test {
 namespace {
 
-std::vector<std::uint8_t> Pattern(std::size_t length) {
-    std::vector<std::uint8_t> bytes(length);
+std::string Pattern(std::size_t length) {
+    std::string bytes(length, '\0');
     for (std::size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<std::uint8_t>('a' + i % 26);
+        bytes[i] = static_cast<char>('a' + i % 26);
     return bytes;
 }
 
@@ -33,7 +33,7 @@ class ReadWindow : public SignerTest, public ::testing::WithParamInterface<Windo
 
 TEST_P(ReadWindow, ReadsTheClampedWindowOrRefuses) {
     const WindowCase& c = GetParam();
-    context->Buffer() = Pattern(c.length);
+    SetBuffer(Pattern(c.length));
     MakeReady();
     const ContextState before = StateOf(*context);
 
@@ -45,9 +45,7 @@ TEST_P(ReadWindow, ReadsTheClampedWindowOrRefuses) {
         return;
     }
     ASSERT_EQ(result.Error().code, ERR_NONE);
-    const auto& buffer = context->Buffer();
-    EXPECT_EQ(result.Value(),
-              std::string(buffer.begin() + c.start, buffer.begin() + c.start + c.count));
+    EXPECT_EQ(result.Value(), BufferText().substr(c.start, c.count));
     ASSERT_EQ(recorder.calls.size(), 2u);
     EXPECT_EQ(recorder.calls[0].substr(0, 12), "EncodeBytes(") << "one array, lower bound 0";
     EXPECT_EQ(recorder.calls[0].find('@'), std::string::npos);
@@ -83,7 +81,7 @@ TEST_F(SignerTest, AppendsPiecesInOrderAndClears) {
     EXPECT_EQ(context->AppendBuffer("ab").code, ERR_NONE);
     EXPECT_EQ(context->AppendBuffer("").code, ERR_NONE) << "an empty piece appends nothing";
     EXPECT_EQ(context->AppendBuffer("cd").code, ERR_NONE);
-    EXPECT_EQ(context->Buffer(), (std::vector<std::uint8_t>{'a', 'b', 'c', 'd'}));
+    EXPECT_EQ(BufferText(), "abcd");
     EXPECT_EQ(context->GetBufferSize().Value(), 4);
     EXPECT_EQ(recorder.calls[2], "DecodeText('',empty)");
     EXPECT_EQ(context->ClearBuffer().code, ERR_NONE);
@@ -105,7 +103,7 @@ void PrintTo(const AnswerCase& c, std::ostream* os) {
 class DecodeAnswer : public SignerTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(DecodeAnswer, OtherThanAByteArrayIsRefusedWithTheBufferUnchanged) {
-    context->Buffer() = {'x', 'y'};
+    SetBuffer("xy");
     MakeReady();
     EXPECT_CALL(first, DecodeText).WillOnce([](BSTR, VARIANT* value) {
         GetParam().make(value);
@@ -153,7 +151,7 @@ TEST_F(SignerTest, DecodedBytesAreTakenByTheBoundsWhateverTheTypeTag) {
         return S_OK;
     });
     EXPECT_EQ(context->AppendBuffer("eHl6").code, ERR_NONE);
-    EXPECT_EQ(context->Buffer(), (std::vector<std::uint8_t>{'x', 'y', 'z'}));
+    EXPECT_EQ(BufferText(), "xyz");
 }
 
 // The buffer never grows past what a signed 32-bit size can report. The component's array
@@ -166,7 +164,7 @@ TEST_F(SignerTest, AppendPastTheLargestReportableSizeIsRefused) {
         ULONG claimed;
     } cases[] = {{0, 0x80000000u}, {10, 0x80000000u - 10}, {600000, 0x7FFFFFFFu}};
     for (const auto& c : cases) {
-        context->Buffer() = Pattern(c.held);
+        SetBuffer(Pattern(c.held));
         EXPECT_CALL(first, DecodeText).WillOnce([&c](BSTR, VARIANT* v) {
             v->vt = VT_ARRAY | VT_UI1;
             v->parray = SafeArrayCreateVector(VT_UI1, 0, 1);

@@ -156,7 +156,7 @@ class OperationTest : public SignerTest {
   protected:
     // A ready context holding "abcd" in its buffer, at the operation's starting point.
     void Prepare(const OperationCase& operation) {
-        context->Buffer().assign({'a', 'b', 'c', 'd'});
+        SetBuffer("abcd");
         MakeReady();
         if (operation.gated)
             MakeVerified();
@@ -179,7 +179,7 @@ TEST_P(Operation, MakesItsCallsAndGivesItsValue) {
 
 TEST_P(Operation, GivesTheCreationErrorWhenTheComponentCannotBeMade) {
     Unregister();
-    context->Buffer().assign({'a', 'b'});
+    SetBuffer("ab");
     const ContextState before = StateOf(*context);
     ExpectError(GetParam().run(*context).error, {ERR_COM_CALL, "Class not registered\r\n"});
     EXPECT_TRUE(recorder.calls.empty());

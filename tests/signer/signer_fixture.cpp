@@ -3,8 +3,12 @@
 namespace torvel::test {
 
 ContextState StateOf(CSignerContext& context) {
-    return {context.IsCreated(), context.HoldsComponent(),    context.RefCount(),
-            context.Challenge(), context.ChallengeVerified(), context.Buffer()};
+    return {context.IsCreated(),
+            context.HoldsComponent(),
+            context.RefCount(),
+            context.Challenge(),
+            context.ChallengeVerified(),
+            std::vector<std::uint8_t>(context.Buffer().begin(), context.Buffer().end())};
 }
 
 void PrintTo(const ContextState& s, std::ostream* os) {
@@ -66,6 +70,15 @@ void SignerTest::TearDown() {
     CoUninitialize();
     EXPECT_EQ(first.references, 0u) << "every reference on a component came back";
     EXPECT_EQ(second.references, 0u);
+}
+
+void SignerTest::SetBuffer(std::string_view bytes) {
+    ASSERT_TRUE(context->Buffer().Assign(
+        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+}
+
+std::string SignerTest::BufferText() {
+    return std::string(context->Buffer().begin(), context->Buffer().end());
 }
 
 void SignerTest::MakeReady() {

@@ -62,6 +62,8 @@ class SignerTest : public ::testing::Test {
     void MakeReady();
     // Answers a challenge, leaving the context verified, and forgets the calls.
     void MakeVerified();
+    void SetBuffer(std::string_view bytes);
+    std::string BufferText();
     // Takes the class object away and searches an empty folder: the class is not registered.
     void Unregister();
 
