@@ -1,6 +1,7 @@
 // Initialisation, component creation and discovery. A component is a shared library that
 // exports DllGetClassObject and DllCanUnloadNow and is found by its class id in a search path,
-// standing in for the registry's in-process server entries.
+// standing in for the registry's in-process server entries. Class objects that the process
+// registers itself are consulted first.
 #include "platform/posix/com_runtime.h"
 
 #include <dlfcn.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "platform/com.h"
 #include "platform/guid.h"
@@ -31,6 +33,28 @@ using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 std::map<std::string, void*>& LoadedLibraries() {
     static std::map<std::string, void*> libraries;
     return libraries;
+}
+
+struct RegisteredClass {
+    DWORD cookie;
+    CLSID clsid;
+    DWORD context;
+    IUnknown* object;
+};
+
+std::vector<RegisteredClass>& RegisteredClasses() {
+    static std::vector<RegisteredClass> classes;
+    return classes;
+}
+
+DWORD g_next_cookie = 1;
+
+HRESULT CreateFromFactory(IClassFactory* factory, IUnknown* outer, REFIID riid, void** object) {
+    const HRESULT hr = factory->CreateInstance(outer, riid, object);
+    factory->Release();
+    if (FAILED(hr))
+        *object = nullptr;
+    return hr;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -84,6 +108,34 @@ void CoUninitialize() {
         --g_com_depth;
 }
 
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* object, DWORD context, DWORD flags,
+                              DWORD* cookie) {
+    if (!object || !cookie)
+        return E_INVALIDARG;
+    *cookie = 0;
+    if (g_com_depth == 0)
+        return CO_E_NOTINITIALIZED;
+    if (flags != REGCLS_MULTIPLEUSE)
+        return E_INVALIDARG;
+    object->AddRef();
+    *cookie = g_next_cookie++;
+    RegisteredClasses().push_back({*cookie, clsid, context, object});
+    return S_OK;
+}
+
+HRESULT CoRevokeClassObject(DWORD cookie) {
+    auto& classes = RegisteredClasses();
+    for (auto it = classes.begin(); it != classes.end(); ++it) {
+        if (it->cookie == cookie) {
+            IUnknown* object = it->object;
+            classes.erase(it);
+            object->Release();
+            return S_OK;
+        }
+    }
+    return CO_E_OBJNOTREG;
+}
+
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid,
                          void** object) {
     if (!object)
@@ -91,6 +143,17 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     *object = nullptr;
     if (g_com_depth == 0)
         return CO_E_NOTINITIALIZED;
+
+    for (const RegisteredClass& entry : RegisteredClasses()) {
+        if (entry.clsid == clsid && (entry.context & context)) {
+            IClassFactory* factory = nullptr;
+            const HRESULT hr =
+                entry.object->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&factory));
+            if (FAILED(hr))
+                return hr;
+            return CreateFromFactory(factory, outer, riid, object);
+        }
+    }
     if (!(context & CLSCTX_INPROC_SERVER))
         return REGDB_E_CLASSNOTREG;
 
@@ -128,11 +191,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
         return hr;
     if (!factory)
         return E_POINTER;
-    hr = factory->CreateInstance(outer, riid, object);
-    factory->Release();
-    if (FAILED(hr))
-        *object = nullptr;
-    return hr;
+    return CreateFromFactory(factory, outer, riid, object);
 }
 
 HRESULT OleRun(IUnknown* object) {

@@ -34,6 +34,7 @@ constexpr StatusText kTexts[] = {
     {CO_E_NOTINITIALIZED, u"CoInitialize has not been called.\r\n"},
     {CO_E_DLLNOTFOUND, u"DLL for class not found\r\n"},
     {CO_E_ERRORINDLL, u"Error in the DLL\r\n"},
+    {CO_E_OBJNOTREG, u"Object is not registered\r\n"},
     {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), u"The system cannot find the file specified.\r\n"},
     {HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), u"The specified module could not be found.\r\n"},
     {HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND), u"The specified procedure could not be found.\r\n"},
