@@ -15,12 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto narrow = Base64Decode(text);
     const std::u16string wide(text.begin(), text.end());
     const auto widened = Base64Decode(std::u16string_view(wide));
-    if (narrow.has_value() != widened.has_value()) std::abort();
-    if (narrow && (*narrow != *widened || Base64Encode(*narrow) != text)) std::abort();
+    if (narrow.has_value() != widened.has_value())
+        std::abort();
+    if (narrow && (*narrow != *widened || Base64Encode(*narrow) != text))
+        std::abort();
 
     const std::span<const std::uint8_t> bytes(data, size);
     const auto round_trip = Base64Decode(Base64Encode(bytes));
-    if (!round_trip || !std::equal(round_trip->begin(), round_trip->end(), bytes.begin(), bytes.end())) {
+    if (!round_trip ||
+        !std::equal(round_trip->begin(), round_trip->end(), bytes.begin(), bytes.end())) {
         std::abort();
     }
     return 0;

@@ -7,7 +7,8 @@
 #include "signer/signer_context.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     std::FILE* in = ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     char* output = nullptr;
     std::size_t output_size = 0;
@@ -28,10 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             run = 0;
         }
     }
-    if (run > 0) ++lines;
+    if (run > 0)
+        ++lines;
     std::size_t replies = 0;
-    for (std::size_t i = 0; i < output_size; ++i) replies += output[i] == '\n';
+    for (std::size_t i = 0; i < output_size; ++i)
+        replies += output[i] == '\n';
     std::free(output);
-    if (replies != lines) std::abort();
+    if (replies != lines)
+        std::abort();
     return 0;
 }

@@ -6,7 +6,8 @@
 #include "signer/signer_context.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     std::FILE* in = ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     std::FILE* out = std::fopen("/dev/null", "wb");
     {

@@ -25,13 +25,16 @@ bool IsValidUtf8(const std::string& text) {
         } else {
             return false;
         }
-        if (i + extra >= text.size() && extra > 0) return false;
+        if (i + extra >= text.size() && extra > 0)
+            return false;
         for (int k = 1; k <= extra; ++k) {
             const auto b = static_cast<std::uint8_t>(text[i + k]);
-            if ((b & 0xC0) != 0x80) return false;
+            if ((b & 0xC0) != 0x80)
+                return false;
             cp = (cp << 6) | (b & 0x3F);
         }
-        if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            return false;
         i += static_cast<std::size_t>(extra) + 1;
     }
     return true;
@@ -43,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::u16string wide(size / 2, u'\0');
     std::memcpy(wide.data(), data, wide.size() * 2);
     const std::string utf8 = torvel::CSignerContext::Utf16ToUtf8(wide);
-    if (!IsValidUtf8(utf8) || utf8.size() > wide.size() * 3) std::abort();
+    if (!IsValidUtf8(utf8) || utf8.size() > wide.size() * 3)
+        std::abort();
     return 0;
 }
