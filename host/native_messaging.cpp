@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "protocol/dispatcher.h"
-#include "protocol/request.h"
 
 namespace torvel {
 
@@ -44,9 +43,7 @@ int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out,
         if (length > kMaxRequestBytes)
             return -1;
 
-        std::string text;
-        text.reserve(length + kParsePadding);
-        text.resize(length);
+        std::string text(length, '\0');
         std::size_t filled = 0;
         while (filled < length) {
             if (std::feof(in))

@@ -32,7 +32,6 @@ const rapidjson::Pointer& CachedPointer(std::string_view pointer) {
 bool ParseRequestInPlace(std::string& text, JsonDocument* document) {
     // std::string keeps a zero byte after its last character, so the in-place parser stops at
     // the first zero byte of the text or at its end, whichever comes first.
-    text.reserve(text.size() + kParsePadding);
     document->ParseInsitu<rapidjson::kParseIterativeFlag>(text.data());
     return !document->HasParseError();
 }

@@ -13,10 +13,6 @@ namespace torvel {
 
 using JsonDocument = rapidjson::Document;
 
-// The parser scans long strings in aligned 16-byte blocks, which may reach up to 15 bytes past
-// the text's terminating zero; a text with this much spare capacity is parsed without a copy.
-inline constexpr std::size_t kParsePadding = 16;
-
 // Parses a request text up to its first zero byte with the strict grammar. The text is parsed
 // in place: the document refers to it, so it must outlive the document, and it is changed.
 // Nesting depth costs heap, not stack, so any text gets an answer.
