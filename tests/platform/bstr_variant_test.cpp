@@ -39,12 +39,13 @@ TEST(BstrTest, NullAndEmptyTexts) {
     EXPECT_EQ(empty[0], 0);
     SysFreeString(empty);
 
-    // Without a source the characters are zeros of the asked length.
-    BSTR zeros = SysAllocStringLen(nullptr, 3);
-    ASSERT_NE(zeros, nullptr);
-    EXPECT_EQ(SysStringLen(zeros), 3u);
-    EXPECT_EQ(std::u16string_view(zeros, 4), std::u16string_view(u"\0\0\0\0", 4));
-    SysFreeString(zeros);
+    // Without a source the text has the asked length, left for the caller to fill, and is
+    // terminated.
+    BSTR unfilled = SysAllocStringLen(nullptr, 3);
+    ASSERT_NE(unfilled, nullptr);
+    EXPECT_EQ(SysStringLen(unfilled), 3u);
+    EXPECT_EQ(unfilled[3], 0);
+    SysFreeString(unfilled);
 }
 
 TEST(BstrTest, OwnerReadsUpToTheFirstZeroAndFreesWhatItHeld) {
