@@ -20,7 +20,6 @@ struct Deleter {
 };
 using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 using CmsPtr = std::unique_ptr<CMS_ContentInfo, Deleter<CMS_ContentInfo, CMS_ContentInfo_free>>;
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 using TimePtr = std::unique_ptr<ASN1_TIME, Deleter<ASN1_TIME, ASN1_TIME_free>>;
 
 pkcs11::Error Failure(std::string message) {
@@ -89,13 +88,22 @@ pkcs11::Result<Bytes> MakeSignedData(std::span<const std::uint8_t> document,
     if (!public_key)
         return Failure("The signing certificate cannot be read");
 
-    const unsigned int detach = detached ? CMS_DETACHED : 0;
-    CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, CMS_PARTIAL | CMS_BINARY | detach));
-    static const unsigned char kNothing = 0;
-    BioPtr content(BIO_new_mem_buf(document.empty() ? &kNothing : document.data(),
-                                   static_cast<int>(document.size())));
-    if (!cms || !content || CMS_final(cms.get(), content.get(), nullptr, CMS_BINARY | detach) != 1)
+    CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr,
+                        CMS_PARTIAL | CMS_BINARY | (detached ? CMS_DETACHED : 0)));
+    if (!cms)
         return Failure("The signed document could not be made");
+    if (!detached) {
+        // The content goes in as a whole: OpenSSL's streaming of it would sign as well.
+        ASN1_OCTET_STRING** content = CMS_get0_content(cms.get());
+        if (!content)
+            return Failure("The signed document could not be made");
+        ASN1_OCTET_STRING_free(*content);
+        *content = ASN1_OCTET_STRING_new();
+        if (!*content || ASN1_OCTET_STRING_set(*content, document.data(),
+                                               static_cast<int>(document.size())) != 1) {
+            return Failure("The signed document could not be made");
+        }
+    }
 
     // The certificate's own public key stands in for the private key, which stays on the
     // token: OpenSSL then sets the signer up without signing anything itself.

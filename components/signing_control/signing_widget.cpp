@@ -20,6 +20,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "components/pkcs11/secret.h"
 #include "components/signing_control/document_kind.h"
@@ -111,6 +112,22 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
 
     status_ = new QLabel(this);
     status_->setWordWrap(true);
+
+    // Names for accessibility tools and tests.
+    const std::pair<QObject*, const char*> names[] = {{document_view_, "documentView"},
+                                                      {page_image_, "page"},
+                                                      {page_number_, "pageNumber"},
+                                                      {previous_page_, "previousPage"},
+                                                      {next_page_, "nextPage"},
+                                                      {text_view_, "text"},
+                                                      {summary_, "summary"},
+                                                      {certificate_box_, "certificateView"},
+                                                      {certificate_text_, "certificate"},
+                                                      {pin_, "pin"},
+                                                      {sign_, "sign"},
+                                                      {status_, "status"}};
+    for (const auto& [object, name] : names)
+        object->setObjectName(QLatin1String(name));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(document_view_, 1);
