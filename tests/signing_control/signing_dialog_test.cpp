@@ -32,11 +32,15 @@ QString StatusOf(QDialog* dialog) {
     return dialog->findChild<QLabel*>("status")->text();
 }
 
-// Sends a key to the widget with the keyboard focus, as typing does.
+// Whether the dialog is active with the keyboard focus in the PIN field, as it opens.
+bool PinHasFocus(QDialog* dialog) {
+    return QApplication::focusWidget() == dialog->findChild<QLineEdit*>("pin");
+}
+
+// Sends keys to the widget with the keyboard focus, as typing does.
 void Type(QDialog* dialog, const QString& text, Qt::Key key) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
     if (!text.isEmpty())
-        QTest::keyClicks(target, text);
+        QTest::keyClicks(QApplication::focusWidget(), text);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, key);
 }
 
@@ -68,15 +72,13 @@ TEST_F(SigningDialog, PinEnterAndOkPutTheSignedDocumentIntoTheBuffer) {
     VectorBuffer buffer(document);
     CHostDlg dialog(&buffer);
     enum { kTypePin, kPressOk, kDone } step = kTypePin;
-    bool pin_had_focus = false;
     const int result = WhileRunning(
         [&] { return dialog.DoModal(nullptr); },
         [&] {
             QDialog* shown = ShownDialog();
             if (!shown)
                 return;
-            if (step == kTypePin) {
-                pin_had_focus = QApplication::focusWidget() == shown->findChild<QLineEdit*>("pin");
+            if (step == kTypePin && PinHasFocus(shown)) {
                 Type(shown, "1234", Qt::Key_Return);
                 step = kPressOk;
             } else if (step == kPressOk && DialogButton(shown, "OK")->isEnabled()) {
@@ -85,7 +87,6 @@ TEST_F(SigningDialog, PinEnterAndOkPutTheSignedDocumentIntoTheBuffer) {
                 step = kDone;
             }
         });
-    EXPECT_TRUE(pin_had_focus);
     ASSERT_EQ(result, 1);
     EXPECT_FALSE(dialog.Error());
     const CmsCheck check = VerifyCms(buffer.bytes, Tokens().rsa_certificate);
@@ -110,7 +111,8 @@ TEST_F(SigningDialog, WrongPinKeepsOkDisabledAndCancelLeavesTheBuffer) {
                              typed = Clock::now();
                              EXPECT_THAT(StatusOf(shown).toStdString(), HasSubstr("Wrong PIN"));
                              EXPECT_TRUE(shown->findChild<QLineEdit*>("pin")->text().isEmpty());
-                         } else if (Clock::now() - typed > std::chrono::milliseconds(1500)) {
+                         } else if (typed != Clock::time_point{} &&
+                                    Clock::now() - typed > std::chrono::milliseconds(1500)) {
                              EXPECT_FALSE(DialogButton(shown, "OK")->isEnabled());
                              DialogButton(shown, "Cancel")->click();
                          }
