@@ -94,7 +94,7 @@ HRESULT CSigningControl::SetCertificateFilter(LONG kind, VARIANT values) {
     for (LONG i = 0; i <= upper - lower; ++i)
         filter.masks.push_back(static_cast<std::uint32_t>(masks[i]));
     SafeArrayUnaccessData(values.parray);
-    m_state->filter = std::move(filter);
+    m_state->SetFilter(std::move(filter));
     Refresh();
     return S_OK;
 }

@@ -32,13 +32,17 @@ class SigningState {
 
     ViewSettings view;
     bool detached = false;
-    CertificateFilter filter;
+
+    const CertificateFilter& Filter() const { return filter_; }
+    void SetFilter(CertificateFilter filter);
 
     // A new document: whatever was signed before is forgotten.
     void Load(Bytes document);
     bool Loaded() const { return loaded_; }
     // Counts the documents loaded, so a view can tell a new one.
     unsigned Generation() const { return generation_; }
+    // Counts the changes that may change the signing certificate.
+    unsigned CertificateGeneration() const { return certificate_generation_; }
     const Bytes& Document() const { return document_; }
 
     // The certificate signing would use, or what stands in the way (a message for the user).
@@ -60,6 +64,8 @@ class SigningState {
     TokenSigner token_;
     bool loaded_ = false;
     unsigned generation_ = 0;
+    CertificateFilter filter_;
+    unsigned certificate_generation_ = 0;
     Bytes document_;
     std::optional<SignedDocument> signed_;
 };

@@ -158,10 +158,13 @@ void SigningWidget::Refresh() {
         shown_generation_ = state_->Generation();
         page_ = view.first_page;
         ShowDocument();
-        ShowCertificate();
     } else if (pdf_) {
         page_ = view.first_page;
         ShowPage();
+    }
+    if (state_->CertificateGeneration() != shown_certificate_generation_ && state_->Loaded()) {
+        shown_certificate_generation_ = state_->CertificateGeneration();
+        ShowCertificate();
     }
     const bool can_sign = state_->Loaded() && !state_->Signed();
     pin_->setEnabled(can_sign);
@@ -241,18 +244,19 @@ void SigningWidget::ShowPage() {
 }
 
 void SigningWidget::ShowCertificate() {
-    if (!state_->Loaded()) {
-        certificate_text_->setText(QString());
-        status_->setText(tr("No document to sign"));
-        return;
-    }
     const SigningState::CertificateOutcome outcome = state_->Certificate();
     if (!outcome.facts) {
         certificate_text_->setText(tr("No certificate"));
-        status_->setText(FromUtf8(outcome.message));
+        if (!state_->Signed())
+            status_->setText(FromUtf8(outcome.message));
         return;
     }
-    const CertificateFacts& facts = *outcome.facts;
+    ShowFacts(*outcome.facts);
+    if (!state_->Signed())
+        status_->setText(tr("Enter your PIN and press Sign."));
+}
+
+void SigningWidget::ShowFacts(const CertificateFacts& facts) {
     QString validity =
         tr("Valid from %1 until %2")
             .arg(QString::fromLatin1(facts.valid_from), QString::fromLatin1(facts.valid_until));
@@ -260,7 +264,6 @@ void SigningWidget::ShowCertificate() {
         validity += tr(" (not valid now)");
     certificate_text_->setText(tr("Subject: %1\nIssuer: %2\n%3")
                                    .arg(FromUtf8(facts.subject), FromUtf8(facts.issuer), validity));
-    status_->setText(tr("Enter your PIN and press Sign."));
 }
 
 void SigningWidget::Sign() {
@@ -287,7 +290,10 @@ void SigningWidget::Sign() {
     }
     pin_->setEnabled(false);
     sign_->setEnabled(false);
+    // The certificate that signed, which the login may have shown to be another one.
     const auto facts = FactsOf(state_->Result()->certificate);
+    if (facts)
+        ShowFacts(*facts);
     const QString signer = facts && !facts->common_name.empty() ? FromUtf8(facts->common_name)
                                                                 : tr("the token's certificate");
     status_->setText(tr("Signed by %1. Press OK to finish.").arg(signer));

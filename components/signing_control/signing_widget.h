@@ -37,10 +37,12 @@ class SigningWidget final : public QWidget {
     void ShowDocument();
     void ShowPage();
     void ShowCertificate();
+    void ShowFacts(const CertificateFacts& facts);
     void Sign();
 
     std::shared_ptr<SigningState> state_;
     unsigned shown_generation_ = 0;
+    unsigned shown_certificate_generation_ = 0;
 
     QStackedWidget* document_view_;
     QWidget* pdf_view_;

@@ -106,7 +106,7 @@ TEST_F(SigningDialog, WrongPinKeepsOkDisabledAndCancelLeavesTheBuffer) {
                          QDialog* shown = ShownDialog();
                          if (!shown)
                              return;
-                         if (typed == Clock::time_point{}) {
+                         if (typed == Clock::time_point{} && PinHasFocus(shown)) {
                              Type(shown, "9999", Qt::Key_Return);
                              typed = Clock::now();
                              EXPECT_THAT(StatusOf(shown).toStdString(), HasSubstr("Wrong PIN"));
