@@ -88,6 +88,7 @@ struct Session {
     std::vector<std::string> replies;
     std::string errors;
     bool timed_out = false;
+    int status = 0;
 };
 
 class KeyboardSigning : public ::testing::Test {
@@ -145,7 +146,7 @@ class KeyboardSigning : public ::testing::Test {
                             .timeout = std::chrono::seconds(60)});
         finished = true;
         user.join();
-        return {Unframe(result.out), result.err, result.timed_out};
+        return {Unframe(result.out), result.err, result.timed_out, result.status};
     }
 
     std::unique_ptr<XServer> server_;
@@ -174,6 +175,7 @@ TEST_F(KeyboardSigning, PinEnterAndEnterSign) {
     const Bytes document(text.begin(), text.end());
     const Session session = Run({Append(document), kSign, kSize, kRead}, "1234", "Return");
     ASSERT_FALSE(session.timed_out);
+    EXPECT_EQ(session.status, 0) << session.errors;
     ASSERT_EQ(session.replies.size(), 4u) << session.errors;
     EXPECT_EQ(session.replies[1], R"({"replInteractiveSign":{"generation":5}})");
     const Bytes cms = DataOf(session.replies[3]);
@@ -188,6 +190,7 @@ TEST_F(KeyboardSigning, EscapeCancelsAndKeepsTheBuffer) {
     const Bytes document = {'%', 'P', 'D', 'F', '-', '1', '.', '4', 0x00, 0xFF};
     const Session session = Run({Append(document), kSign, kRead}, "", "Escape");
     ASSERT_FALSE(session.timed_out);
+    EXPECT_EQ(session.status, 0) << session.errors;
     ASSERT_EQ(session.replies.size(), 3u) << session.errors;
     EXPECT_EQ(session.replies[1], R"({"generation":5,"err_code":8,"err_msg":"User cancelled"})");
     EXPECT_EQ(DataOf(session.replies[2]), document);
