@@ -88,6 +88,8 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     document_view_->addWidget(pdf_view_);
     document_view_->addWidget(text_view_);
     document_view_->addWidget(summary_);
+    summary_->setText(tr("No document"));
+    document_view_->setCurrentWidget(summary_);
 
     certificate_box_ = new QGroupBox(tr("Signing certificate"), this);
     certificate_text_ = new QLabel(certificate_box_);
@@ -188,19 +190,12 @@ bool SigningWidget::eventFilter(QObject* watched, QEvent* event) {
 void SigningWidget::ShowDocument() {
     pdf_.reset();
     const Bytes& document = state_->Document();
-    if (!state_->Loaded()) {
-        summary_->setText(tr("No document"));
-        document_view_->setCurrentWidget(summary_);
-        return;
-    }
     const DocumentKind kind = KindOf(document);
     if (kind == DocumentKind::kPdf) {
         pdf_ = Poppler::Document::loadFromData(ToByteArray(document));
         if (pdf_ && !pdf_->isLocked() && pdf_->numPages() > 0) {
             pdf_->setRenderHint(Poppler::Document::Antialiasing);
             pdf_->setRenderHint(Poppler::Document::TextAntialiasing);
-            pdf_area_->setVerticalScrollBarPolicy(state_->view.fit_width ? Qt::ScrollBarAlwaysOn
-                                                                         : Qt::ScrollBarAsNeeded);
             document_view_->setCurrentWidget(pdf_view_);
             ShowPage();
             return;
@@ -223,6 +218,9 @@ void SigningWidget::ShowDocument() {
 }
 
 void SigningWidget::ShowPage() {
+    // Fitting the width, a scroll bar that came and went would change the width to fit.
+    pdf_area_->setVerticalScrollBarPolicy(state_->view.fit_width ? Qt::ScrollBarAlwaysOn
+                                                                 : Qt::ScrollBarAsNeeded);
     const int count = pdf_->numPages();
     page_ = std::clamp(page_, 0, count - 1);
     page_number_->setText(tr("Page %1 of %2").arg(page_ + 1).arg(count));
