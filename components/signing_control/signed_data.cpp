@@ -1,0 +1,146 @@
+#include "components/signing_control/signed_data.h"
+
+#include <openssl/cms.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace torvel::signing_control {
+namespace {
+
+template <class T, void (*Free)(T*)>
+struct Deleter {
+    void operator()(T* p) const { Free(p); }
+};
+using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
+using CmsPtr = std::unique_ptr<CMS_ContentInfo, Deleter<CMS_ContentInfo, CMS_ContentInfo_free>>;
+using TimePtr = std::unique_ptr<ASN1_TIME, Deleter<ASN1_TIME, ASN1_TIME_free>>;
+
+pkcs11::Error Failure(std::string message) {
+    ERR_clear_error();
+    return {pkcs11::ErrorKind::kInvalidArgument, CKR_OK, std::move(message)};
+}
+
+Bytes Sha256(std::span<const std::uint8_t> data) {
+    Bytes digest(EVP_MAX_MD_SIZE);
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
+        return {};
+    digest.resize(length);
+    return digest;
+}
+
+void AppendDerLength(Bytes& out, std::size_t length) {
+    if (length < 0x80) {
+        out.push_back(static_cast<std::uint8_t>(length));
+        return;
+    }
+    Bytes digits;
+    for (; length > 0; length >>= 8)
+        digits.insert(digits.begin(), static_cast<std::uint8_t>(length & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(0x80 | digits.size()));
+    out.insert(out.end(), digits.begin(), digits.end());
+}
+
+// The DER SET OF the signed attributes, which is what the signature covers: the encodings of
+// the members in ascending order, compared byte by byte, a prefix before the longer one.
+bool SignedAttributesDer(CMS_SignerInfo* info, Bytes* out) {
+    std::vector<Bytes> members;
+    const int count = CMS_signed_get_attr_count(info);
+    for (int i = 0; i < count; ++i) {
+        unsigned char* encoded = nullptr;
+        const int length = i2d_X509_ATTRIBUTE(CMS_signed_get_attr(info, i), &encoded);
+        if (length <= 0)
+            return false;
+        members.emplace_back(encoded, encoded + length);
+        OPENSSL_free(encoded);
+    }
+    std::sort(members.begin(), members.end(), [](const Bytes& a, const Bytes& b) {
+        const int order = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+        return order != 0 ? order < 0 : a.size() < b.size();
+    });
+    std::size_t total = 0;
+    for (const Bytes& member : members)
+        total += member.size();
+    out->assign(1, 0x31);
+    AppendDerLength(*out, total);
+    for (const Bytes& member : members)
+        out->insert(out->end(), member.begin(), member.end());
+    return true;
+}
+
+}  // namespace
+
+pkcs11::Result<Bytes> MakeSignedData(std::span<const std::uint8_t> document,
+                                     std::span<const std::uint8_t> certificate, bool detached,
+                                     const DigestSigner& sign) {
+    if (document.size() > INT_MAX)
+        return Failure("The document is too large to sign");
+    const unsigned char* p = certificate.data();
+    X509Ptr signer(d2i_X509(nullptr, &p, static_cast<long>(certificate.size())));
+    EVP_PKEY* public_key = signer ? X509_get0_pubkey(signer.get()) : nullptr;
+    if (!public_key)
+        return Failure("The signing certificate cannot be read");
+
+    CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr,
+                        CMS_PARTIAL | CMS_BINARY | (detached ? CMS_DETACHED : 0)));
+    if (!cms)
+        return Failure("The signed document could not be made");
+    if (!detached) {
+        // The content goes in as a whole: OpenSSL's streaming of it would sign as well.
+        ASN1_OCTET_STRING** content = CMS_get0_content(cms.get());
+        if (!content)
+            return Failure("The signed document could not be made");
+        ASN1_OCTET_STRING_free(*content);
+        *content = ASN1_OCTET_STRING_new();
+        if (!*content || ASN1_OCTET_STRING_set(*content, document.data(),
+                                               static_cast<int>(document.size())) != 1) {
+            return Failure("The signed document could not be made");
+        }
+    }
+
+    // The certificate's own public key stands in for the private key, which stays on the
+    // token: OpenSSL then sets the signer up without signing anything itself.
+    CMS_SignerInfo* info = CMS_add1_signer(cms.get(), signer.get(), public_key, EVP_sha256(),
+                                           CMS_PARTIAL | CMS_BINARY | CMS_NOSMIMECAP);
+    const Bytes message_digest = Sha256(document);
+    TimePtr now(X509_gmtime_adj(nullptr, 0));
+    if (!info || message_digest.empty() || !now ||
+        CMS_signed_add1_attr_by_NID(info, NID_pkcs9_contentType, V_ASN1_OBJECT,
+                                    OBJ_nid2obj(NID_pkcs7_data), -1) != 1 ||
+        CMS_signed_add1_attr_by_NID(info, NID_pkcs9_signingTime, now->type, now.get(), -1) != 1 ||
+        CMS_signed_add1_attr_by_NID(info, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING,
+                                    message_digest.data(),
+                                    static_cast<int>(message_digest.size())) != 1) {
+        return Failure("The signed document could not be made");
+    }
+
+    Bytes attributes;
+    if (!SignedAttributesDer(info, &attributes))
+        return Failure("The signed document could not be made");
+    auto signature = sign(Sha256(attributes));
+    if (!signature.Ok())
+        return signature.error();
+    if (ASN1_STRING_set(CMS_SignerInfo_get0_signature(info), signature->data(),
+                        static_cast<int>(signature->size())) != 1) {
+        return Failure("The signed document could not be made");
+    }
+    if (CMS_SignerInfo_verify(info) != 1)
+        return Failure("The token's signature does not match the signing certificate");
+
+    unsigned char* der = nullptr;
+    const int length = i2d_CMS_ContentInfo(cms.get(), &der);
+    if (length <= 0)
+        return Failure("The signed document could not be made");
+    Bytes result(der, der + length);
+    OPENSSL_free(der);
+    return result;
+}
+
+}  // namespace torvel::signing_control

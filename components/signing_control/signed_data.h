@@ -1,0 +1,28 @@
+// A CMS SignedData over a document, with the private-key operation done elsewhere (on a token):
+// the signed attributes are built here, their SHA-256 handed to the signer, and its signature
+// put into the signer info.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "components/pkcs11/error.h"
+
+namespace torvel::signing_control {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Signs a SHA-256 digest with the certificate's private key: for RSA the PKCS#1 v1.5
+// signature over the DigestInfo, for EC the DER ECDSA-Sig-Value.
+using DigestSigner = std::function<pkcs11::Result<Bytes>(std::span<const std::uint8_t> digest)>;
+
+// The DER ContentInfo of a SignedData with one signer: SHA-256, signed attributes content type,
+// signing time (now) and message digest, the signing certificate, and the document itself
+// unless `detached`. Fails when the signature does not verify with the certificate's key.
+pkcs11::Result<Bytes> MakeSignedData(std::span<const std::uint8_t> document,
+                                     std::span<const std::uint8_t> certificate, bool detached,
+                                     const DigestSigner& sign);
+
+}  // namespace torvel::signing_control

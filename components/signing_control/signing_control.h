@@ -1,0 +1,52 @@
+// The signing control: shows a document and the signer's certificate, takes the PIN and signs
+// the document on the token into a CMS SignedData, which SaveDocument hands back.
+#pragma once
+
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+
+#include "components/signing_control/signing_state.h"
+#include "components/signing_control/signing_widget.h"
+#include "platform/posix/qt/control_widget.h"
+#include "ui/signing_control.h"
+
+namespace torvel::signing_control {
+
+class CSigningControl final : public ISigningControl, public IControlWidget {
+  public:
+    CSigningControl();
+    CSigningControl(const CSigningControl&) = delete;
+    CSigningControl& operator=(const CSigningControl&) = delete;
+
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT LoadDocument(VARIANT document) override;
+    HRESULT SaveDocument(VARIANT* document) override;
+    HRESULT SetCertificateFilter(LONG kind, VARIANT values) override;
+    HRESULT SetFirstPage(LONG page) override;
+    HRESULT ShowDocumentView(LONG show) override;
+    HRESULT ShowCertificateView(LONG show) override;
+    HRESULT ShowPinEntry(LONG show) override;
+    HRESULT ShowStatusLine(LONG show) override;
+    HRESULT ShowSignButton(LONG show) override;
+    HRESULT SetZoom(LONG mode, double factor) override;
+    HRESULT SetDetachedSignature(LONG detached) override;
+    HRESULT IsReady(VARIANT_BOOL* ready) override;
+
+    HRESULT CreateWidget(QWidget* parent, QWidget** widget) override;
+
+  private:
+    ~CSigningControl();
+    HRESULT Show(bool ViewSettings::*part, LONG show);
+    void Refresh();
+
+    std::atomic<ULONG> m_nRefs{1};
+    std::shared_ptr<SigningState> m_state;
+    QPointer<SigningWidget> m_widget;
+};
+
+}  // namespace torvel::signing_control

@@ -1,0 +1,67 @@
+// The control's user interface: the document, the signer's certificate, the PIN field with the
+// Sign button, and a status line. The PIN field takes the focus first and Enter in it signs.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "components/signing_control/signing_state.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace Poppler {
+class Document;
+}
+
+namespace torvel::signing_control {
+
+class SigningWidget final : public QWidget {
+  public:
+    SigningWidget(std::shared_ptr<SigningState> state, QWidget* parent);
+    ~SigningWidget() override;
+
+    // Shows the parts the settings ask for, and the document when a new one was loaded.
+    void Refresh();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void ShowDocument();
+    void ShowPage();
+    void ShowCertificate();
+    void ShowFacts(const CertificateFacts& facts);
+    void Sign();
+
+    std::shared_ptr<SigningState> state_;
+    unsigned shown_generation_ = 0;
+    unsigned shown_certificate_generation_ = 0;
+
+    QStackedWidget* document_view_;
+    QWidget* pdf_view_;
+    QScrollArea* pdf_area_;
+    QLabel* page_image_;
+    QPushButton* previous_page_;
+    QPushButton* next_page_;
+    QLabel* page_number_;
+    QPlainTextEdit* text_view_;
+    QLabel* summary_;
+    std::unique_ptr<Poppler::Document> pdf_;
+    int page_ = 0;
+
+    QGroupBox* certificate_box_;
+    QLabel* certificate_text_;
+    QLabel* pin_label_;
+    QLineEdit* pin_;
+    QPushButton* sign_;
+    QLabel* status_;
+};
+
+}  // namespace torvel::signing_control

@@ -1,0 +1,100 @@
+#include "components/signing_control/token_signer.h"
+
+#include <algorithm>
+
+#include "components/pkcs11/certificates.h"
+#include "components/pkcs11/signing.h"
+#include "components/pkcs11/tokens.h"
+#include "components/pkcs11/x509_facts.h"
+
+namespace torvel::signing_control {
+namespace {
+
+pkcs11::Error NoCertificate() {
+    return {pkcs11::ErrorKind::kNoCertificate, CKR_OK, "No signing certificate on the token"};
+}
+
+}  // namespace
+
+pkcs11::Error TokenSigner::EnsureSession() {
+    if (session_ && session_->Alive())
+        return pkcs11::Error::None();
+    session_.reset();
+    if (!module_) {
+        auto module = pkcs11::Module::Load(settings_.module);
+        if (!module.Ok())
+            return module.error();
+        module_ = std::move(module.value());
+    }
+    auto token = pkcs11::ChooseToken(module_, settings_.token);
+    if (!token.Ok())
+        return token.error();
+    auto session = pkcs11::Session::Open(module_, token->slot);
+    if (!session.Ok())
+        return session.error();
+    session_.emplace(std::move(session.value()));
+    return pkcs11::Error::None();
+}
+
+pkcs11::Error TokenSigner::Forget(pkcs11::Error error) {
+    if (error.kind == pkcs11::ErrorKind::kNoToken) {
+        session_.reset();
+        module_.reset();
+    }
+    return error;
+}
+
+pkcs11::Result<Bytes> TokenSigner::SigningCertificate(const CertificateFilter& filter) {
+    if (auto error = EnsureSession(); error.Failed())
+        return Forget(std::move(error));
+    auto with_keys = pkcs11::FindSigningCertificates(*session_, false);
+    if (!with_keys.Ok())
+        return Forget(with_keys.error());
+    for (auto& candidate : *with_keys) {
+        if (filter.Offers(candidate.certificate.der))
+            return std::move(candidate.certificate.der);
+    }
+    if (!session_->NeedsLogin() || session_->LoggedIn())
+        return NoCertificate();
+    auto all = pkcs11::FindCertificates(*session_);
+    if (!all.Ok())
+        return Forget(all.error());
+    std::vector<std::pair<pkcs11::SigningPreference, Bytes>> ranked;
+    for (auto& certificate : *all) {
+        const auto preference = pkcs11::PreferenceOf(certificate.der);
+        if (preference && filter.Offers(certificate.der))
+            ranked.emplace_back(*preference, std::move(certificate.der));
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (ranked.empty())
+        return NoCertificate();
+    return std::move(ranked.front().second);
+}
+
+pkcs11::Result<SignedDocument> TokenSigner::Sign(std::span<const char> pin,
+                                                 std::span<const std::uint8_t> document,
+                                                 bool detached, const CertificateFilter& filter) {
+    if (auto error = EnsureSession(); error.Failed())
+        return Forget(std::move(error));
+    if (auto error = session_->Login(pin, true); error.Failed())
+        return Forget(std::move(error));
+    auto candidates = pkcs11::FindSigningCertificates(*session_, false);
+    if (!candidates.Ok())
+        return Forget(candidates.error());
+    const auto chosen = std::find_if(candidates->begin(), candidates->end(), [&](const auto& item) {
+        return filter.Offers(item.certificate.der);
+    });
+    if (chosen == candidates->end())
+        return NoCertificate();
+    const pkcs11::Session& session = *session_;
+    auto cms = MakeSignedData(
+        document, chosen->certificate.der, detached, [&](std::span<const std::uint8_t> digest) {
+            return pkcs11::SignSha256(session, chosen->key, digest, pkcs11::EcdsaFormat::kDer);
+        });
+    if (!cms.Ok())
+        return Forget(cms.error());
+    return SignedDocument{std::move(cms.value()), std::move(chosen->certificate.der)};
+}
+
+}  // namespace torvel::signing_control

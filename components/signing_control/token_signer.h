@@ -1,0 +1,46 @@
+// The token side of the signing control: the module and token the signer component's settings
+// name, the certificate it would sign with, and signing a document there.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "components/digest/settings.h"
+#include "components/pkcs11/module.h"
+#include "components/pkcs11/session.h"
+#include "components/signing_control/certificate_facts.h"
+#include "components/signing_control/signed_data.h"
+
+namespace torvel::signing_control {
+
+struct SignedDocument {
+    Bytes cms;
+    Bytes certificate;
+};
+
+class TokenSigner {
+  public:
+    explicit TokenSigner(digest::Settings settings) : settings_(std::move(settings)) {}
+
+    // The certificate that signing would use. Before a login the token hides its private keys,
+    // so the best certificate by the same ranking stands in.
+    pkcs11::Result<Bytes> SigningCertificate(const CertificateFilter& filter);
+
+    // Logs in with `pin` (always checked, even when the token is logged in already), chooses
+    // the signing certificate as the signer component does, and signs the document there.
+    pkcs11::Result<SignedDocument> Sign(std::span<const char> pin,
+                                        std::span<const std::uint8_t> document, bool detached,
+                                        const CertificateFilter& filter);
+
+  private:
+    pkcs11::Error EnsureSession();
+    // Drops the session when the token went away, so the next call looks for it again.
+    pkcs11::Error Forget(pkcs11::Error error);
+
+    digest::Settings settings_;
+    std::shared_ptr<pkcs11::Module> module_;
+    std::optional<pkcs11::Session> session_;
+};
+
+}  // namespace torvel::signing_control

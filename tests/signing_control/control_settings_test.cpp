@@ -1,0 +1,197 @@
+// The signing control's interface on its own: what each start-up setting does to the view and
+// to the signed document, and the calls it refuses.
+#include <QApplication>
+#include <QBuffer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gmock/gmock.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/com_ptr.h"
+#include "platform/posix/qt/control_widget.h"
+#include "tests/signing_control/cms_check.h"
+#include "tests/signing_control/dialog_fixture.h"
+#include "ui/signing_control.h"
+
+namespace torvel::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+Bytes ToBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes MakePdf(int pages) {
+    QByteArray data;
+    {
+        QBuffer device(&data);
+        device.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&device);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        for (int page = 1; page < pages; ++page)
+            writer.newPage();
+    }
+    return Bytes(data.begin(), data.end());
+}
+
+class ControlSettings : public SigningControlTest {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(CoCreateInstance(CLSID_CSigningControl, nullptr, CLSCTX_ALL, IID_ISigningControl,
+                                   control.PutVoid()),
+                  S_OK);
+        ComPtr<IControlWidget> provider;
+        ASSERT_EQ(control.As(&provider), S_OK);
+        parent = std::make_unique<QWidget>();
+        parent->resize(800, 600);
+        QWidget* created = nullptr;
+        ASSERT_EQ(provider->CreateWidget(parent.get(), &created), S_OK);
+        created->setGeometry(0, 0, 800, 600);
+        parent->show();
+        widget = created;
+    }
+    void TearDown() override {
+        control.Reset();
+        parent.reset();
+    }
+
+    HRESULT Load(const Bytes& document) {
+        const Variant bytes = Variant::FromBytes(document);
+        const HRESULT hr = control->LoadDocument(bytes.Get());
+        QApplication::processEvents();
+        return hr;
+    }
+    template <class T>
+    T* Child(const char* name) {
+        return widget->findChild<T*>(name);
+    }
+    // Types the PIN and presses Sign; the status line afterwards.
+    std::string Sign(const char* pin) {
+        Child<QLineEdit>("pin")->setText(pin);
+        Child<QPushButton>("sign")->click();
+        return Child<QLabel>("status")->text().toStdString();
+    }
+
+    ComPtr<ISigningControl> control;
+    std::unique_ptr<QWidget> parent;
+    QWidget* widget = nullptr;
+};
+
+TEST_F(ControlSettings, ShowFlagsHideTheirParts) {
+    struct Part {
+        HRESULT (ISigningControl::*show)(LONG);
+        const char* name;
+    };
+    const Part parts[] = {{&ISigningControl::ShowDocumentView, "documentView"},
+                          {&ISigningControl::ShowCertificateView, "certificateView"},
+                          {&ISigningControl::ShowPinEntry, "pin"},
+                          {&ISigningControl::ShowSignButton, "sign"},
+                          {&ISigningControl::ShowStatusLine, "status"}};
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.name);
+        QWidget* shown = Child<QWidget>(part.name);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ((control.Get()->*part.show)(0), S_OK);
+        EXPECT_TRUE(shown->isHidden());
+        EXPECT_EQ((control.Get()->*part.show)(-1), S_OK);
+        EXPECT_FALSE(shown->isHidden());
+    }
+    // Without the PIN field the focus goes to the Sign button.
+    control->ShowPinEntry(0);
+    EXPECT_EQ(widget->focusProxy(), Child<QWidget>("sign"));
+}
+
+TEST_F(ControlSettings, FirstPageAndZoomPlaceThePdf) {
+    ASSERT_EQ(control->SetFirstPage(1), S_OK);
+    ASSERT_EQ(Load(MakePdf(3)), S_OK);
+    EXPECT_EQ(Child<QLabel>("pageNumber")->text(), "Page 2 of 3");
+    control->SetFirstPage(7);
+    EXPECT_EQ(Child<QLabel>("pageNumber")->text(), "Page 3 of 3");
+
+    // A4 is 595 points wide: at factor 2 the page is twice its width at the screen's density.
+    ASSERT_EQ(control->SetZoom(0, 2.0), S_OK);
+    const int natural = static_cast<int>(595 * widget->logicalDpiX() / 72.0);
+    EXPECT_NEAR(Child<QLabel>("page")->width(), 2 * natural, 2);
+    ASSERT_EQ(control->SetZoom(1, 0.0), S_OK);
+    QApplication::processEvents();
+    EXPECT_EQ(Child<QLabel>("page")->width(), Child<QLabel>("page")->parentWidget()->width());
+
+    for (const auto& [mode, factor] : {std::pair{0, 0.0}, {0, -1.0}, {0, 100.0}, {2, 1.0}}) {
+        EXPECT_EQ(control->SetZoom(mode, factor), E_INVALIDARG);
+    }
+    EXPECT_EQ(control->SetFirstPage(-1), E_INVALIDARG);
+}
+
+TEST_F(ControlSettings, TextAndOtherDocuments) {
+    ASSERT_EQ(Load(ToBytes("<?xml version=\"1.0\"?>\n<order id=\"7\"/>")), S_OK);
+    EXPECT_EQ(Child<QPlainTextEdit>("text")->toPlainText(),
+              "<?xml version=\"1.0\"?>\n<order id=\"7\"/>");
+    ASSERT_EQ(Load(ToBytes(std::string("\x89PNG\r\n\x1A\n\0\0\0", 11))), S_OK);
+    const std::string summary = Child<QLabel>("summary")->text().toStdString();
+    EXPECT_THAT(summary, HasSubstr("Size: 11 bytes"));
+    EXPECT_THAT(summary, HasSubstr("image/png"));
+    EXPECT_THAT(summary, HasSubstr("SHA-256: "));
+
+    Variant not_bytes = Variant::FromLong(3);
+    EXPECT_EQ(control->LoadDocument(not_bytes.Get()), E_INVALIDARG);
+}
+
+TEST_F(ControlSettings, CertificateFilterDecidesWhatMaySign) {
+    const LONG decipher_only[] = {0x8000};
+    Variant masks = Variant::FromLongs(decipher_only);
+    ASSERT_EQ(control->SetCertificateFilter(2, masks.Get()), S_OK);
+    ASSERT_EQ(Load(ToBytes("text")), S_OK);
+    EXPECT_EQ(Child<QLabel>("status")->text(), "No signing certificate on the token");
+    EXPECT_THAT(Sign(kPin), HasSubstr("No signing certificate on the token"));
+
+    const LONG signing[] = {0x8180};
+    masks = Variant::FromLongs(signing);
+    ASSERT_EQ(control->SetCertificateFilter(2, masks.Get()), S_OK);
+    EXPECT_THAT(Child<QLabel>("certificate")->text().toStdString(),
+                HasSubstr("CN=Torvel Test rsa"));
+    EXPECT_THAT(Sign(kPin), HasSubstr("Signed by"));
+
+    EXPECT_EQ(control->SetCertificateFilter(1, masks.Get()), E_INVALIDARG);
+    EXPECT_EQ(control->SetCertificateFilter(2, Variant::FromLong(0x80).Get()), E_INVALIDARG);
+}
+
+TEST_F(ControlSettings, ReadyOnlyOnceSignedAndDetachedLeavesTheDocumentOut) {
+    const Bytes document = ToBytes("detach me");
+    ASSERT_EQ(control->SetDetachedSignature(-1), S_OK);
+    ASSERT_EQ(Load(document), S_OK);
+    VARIANT_BOOL ready = 1;
+    Variant saved;
+    EXPECT_EQ(control->IsReady(&ready), S_OK);
+    EXPECT_EQ(ready, VARIANT_FALSE);
+    EXPECT_EQ(control->SaveDocument(saved.Put()), E_UNEXPECTED);
+
+    EXPECT_THAT(Sign(kPin), HasSubstr("Signed by Torvel Test rsa"));
+    EXPECT_FALSE(Child<QLineEdit>("pin")->isEnabled());
+    EXPECT_EQ(control->IsReady(&ready), S_OK);
+    EXPECT_EQ(ready, VARIANT_TRUE);
+    ASSERT_EQ(control->SaveDocument(saved.Put()), S_OK);
+    const auto cms = ByteArrayView::Of(saved.Get());
+    ASSERT_TRUE(cms);
+    const Bytes signed_bytes(cms->Bytes().begin(), cms->Bytes().end());
+    EXPECT_FALSE(HoldsContent(signed_bytes));
+    const CmsCheck check = VerifyCms(signed_bytes, Tokens().rsa_certificate, std::span(document));
+    EXPECT_TRUE(check.verified) << check.output;
+
+    // A new document must be signed anew.
+    ASSERT_EQ(Load(document), S_OK);
+    EXPECT_EQ(control->IsReady(&ready), S_OK);
+    EXPECT_EQ(ready, VARIANT_FALSE);
+}
+
+}  // namespace
+}  // namespace torvel::test

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "components/signing_control/document_kind.h"
+
+namespace torvel::signing_control {
+namespace {
+
+TEST(DocumentKind, ChoosesTheView) {
+    struct Case {
+        std::string document;
+        DocumentKind kind;
+    };
+    const Case cases[] = {
+        {"%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", DocumentKind::kPdf},
+        {std::string(100, ' ') + "%PDF-1.4", DocumentKind::kPdf},
+        {std::string(1100, ' ') + "%PDF-1.4", DocumentKind::kText},
+        {"<?xml version=\"1.0\"?><a/>", DocumentKind::kXml},
+        {"\xEF\xBB\xBF\n  <root>\xC3\xA9</root>", DocumentKind::kXml},
+        {"Plain text\r\n\twith \xE2\x82\xAC and \xF0\x9F\x98\x80\f", DocumentKind::kText},
+        {"", DocumentKind::kOther},
+        {std::string("nul\0inside", 10), DocumentKind::kOther},
+        {"escape \x1B", DocumentKind::kOther},
+        {"latin-1 \xE9t\xE9", DocumentKind::kOther},
+        {"overlong \xC0\xAF", DocumentKind::kOther},
+        {"surrogate \xED\xA0\x80", DocumentKind::kOther},
+        {"cut \xE2\x82", DocumentKind::kOther},
+        {"\x89PNG\r\n\x1A\n", DocumentKind::kOther},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.document.data());
+        EXPECT_EQ(KindOf({bytes, c.document.size()}), c.kind);
+    }
+}
+
+TEST(DocumentKind, Sha256InHex) {
+    const std::string abc = "abc";
+    EXPECT_EQ(Sha256Hex({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()}),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+}  // namespace
+}  // namespace torvel::signing_control
