@@ -128,20 +128,22 @@ TorvelError CSignerContext::Login(std::string_view pin) {
     return ComponentError(ERR_LOGIN_FAILED);
 }
 
+TorvelError CSignerContext::SelectSigningCertificate(LONG* certificate) {
+    if (auto error = Checked(m_spDigest->SetMode(kModeCertificate)); error.Failed())
+        return error;
+    LONG count = 0;
+    return Checked(
+        m_spDigest->SelectCertificate(Bstr(u"").Get(), kSelectFlags, certificate, &count));
+}
+
 TorvelResult<std::pair<std::string, std::string>> CSignerContext::GetCertificate() {
     if (auto error = EnsureInstance(); error.Failed())
         return error;
     if (!m_bChallengeVerified)
         return TorvelError::FromCode(ERR_NO_CHALLENGE);
-    if (auto error = Checked(m_spDigest->SetMode(kModeCertificate)); error.Failed())
-        return error;
     LONG certificate = 0;
-    LONG count = 0;
-    if (auto error = Checked(
-            m_spDigest->SelectCertificate(Bstr(u"").Get(), kSelectFlags, &certificate, &count));
-        error.Failed()) {
+    if (auto error = SelectSigningCertificate(&certificate); error.Failed())
         return error;
-    }
     Variant bytes = Variant::FromBytes({});
     if (bytes.IsEmpty())
         return TorvelError::FromCode(ERR_COM_CALL);
@@ -173,15 +175,9 @@ TorvelResult<std::string> CSignerContext::Sign(std::string_view digest_text) {
         return error;
     if (!m_bChallengeVerified)
         return TorvelError::FromCode(ERR_NO_CHALLENGE);
-    if (auto error = Checked(m_spDigest->SetMode(kModeCertificate)); error.Failed())
-        return error;
     LONG certificate = 0;
-    LONG count = 0;
-    if (auto error = Checked(
-            m_spDigest->SelectCertificate(Bstr(u"").Get(), kSelectFlags, &certificate, &count));
-        error.Failed()) {
+    if (auto error = SelectSigningCertificate(&certificate); error.Failed())
         return error;
-    }
     Variant digest_bytes;
     if (auto error =
             Checked(m_spDigest->DecodeText(WideText(digest_text).Get(), digest_bytes.Put()));

@@ -67,6 +67,8 @@ class CSignerContext {
     // CheckComponentError, with the code that an error the component flags is reported under.
     TorvelError ComponentError(std::int32_t flagged_code);
     TorvelError CreateComponent();
+    // The certificate lookup shared by the certificate request and signing.
+    TorvelError SelectSigningCertificate(LONG* certificate);
     // Reads the configuration text and hands it back unchanged, making the component reload it.
     TorvelError ReloadConfiguration();
 
