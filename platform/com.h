@@ -5,6 +5,10 @@
 
 #if defined(_WIN32)
 
+// The system headers' min and max macros would hide the standard library's.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <objbase.h>
 #include <ole2.h>
 #include <oleauto.h>
@@ -133,15 +137,22 @@ struct IUnknown {
     virtual ULONG STDMETHODCALLTYPE Release() = 0;
 };
 
-// The four automation methods only hold their table positions here: nothing calls them.
+struct ITypeInfo;
+struct DISPPARAMS;
+struct EXCEPINFO;
+struct VARIANT;
+
+// The four automation methods only hold their table positions here: nothing calls them. Their
+// argument types are the platform's, left incomplete, so that one implementation compiles on
+// every platform.
 struct IDispatch : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, void** info) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count,
                                                     LCID locale, DISPID* ids) = 0;
     virtual HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID locale, WORD flags,
-                                             void* params, void* result, void* exception,
-                                             UINT* arg_error) = 0;
+                                             DISPPARAMS* params, VARIANT* result,
+                                             EXCEPINFO* exception, UINT* arg_error) = 0;
 };
 
 struct IClassFactory : IUnknown {

@@ -109,13 +109,13 @@ HRESULT CDigest::GetTypeInfoCount(UINT* count) {
     *count = 0;
     return S_OK;
 }
-HRESULT CDigest::GetTypeInfo(UINT, LCID, void**) {
+HRESULT CDigest::GetTypeInfo(UINT, LCID, ITypeInfo**) {
     return E_NOTIMPL;
 }
 HRESULT CDigest::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
     return E_NOTIMPL;
 }
-HRESULT CDigest::Invoke(DISPID, REFIID, LCID, WORD, void*, void*, void*, UINT*) {
+HRESULT CDigest::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
     return E_NOTIMPL;
 }
 

@@ -20,7 +20,8 @@ void CallLog::Write(std::string_view line) const {
 std::string QuoteText(BSTR text) {
     if (!text)
         return "null";
-    return QuoteText(std::u16string_view(text, SysStringLen(text)));
+    return QuoteText(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text), SysStringLen(text)));
 }
 
 std::string QuoteText(std::u16string_view text) {

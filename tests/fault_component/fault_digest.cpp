@@ -45,11 +45,13 @@ std::string LoggedText(BSTR text) {
 }
 
 std::u16string_view View(BSTR text) {
-    return text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
+    return text ? std::u16string_view(reinterpret_cast<const char16_t*>(text), SysStringLen(text))
+                : std::u16string_view();
 }
 
 BSTR AllocText(std::u16string_view text) {
-    return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
+                             static_cast<UINT>(text.size()));
 }
 
 std::span<const std::uint8_t> AsBytes(std::string_view text) {
@@ -177,13 +179,13 @@ ULONG FaultDigest::Release() {
 HRESULT FaultDigest::GetTypeInfoCount(UINT*) {
     return E_NOTIMPL;
 }
-HRESULT FaultDigest::GetTypeInfo(UINT, LCID, void**) {
+HRESULT FaultDigest::GetTypeInfo(UINT, LCID, ITypeInfo**) {
     return E_NOTIMPL;
 }
 HRESULT FaultDigest::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
     return E_NOTIMPL;
 }
-HRESULT FaultDigest::Invoke(DISPID, REFIID, LCID, WORD, void*, void*, void*, UINT*) {
+HRESULT FaultDigest::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
     return E_NOTIMPL;
 }
 

@@ -27,7 +27,7 @@ class Console : public ::testing::TestWithParam<ConsoleCase> {};
 
 TEST_P(Console, AnswersOneLinePerLine) {
     const ProcessResult result = RunHost(GetParam().input);
-    EXPECT_EQ(result.out, GetParam().output);
+    EXPECT_EQ(result.out, ConsoleLines(GetParam().output));
     EXPECT_EQ(result.status, 0);
 }
 
@@ -57,7 +57,7 @@ TEST(Console, MadeUpReferenceKeepsComponentUntilEnd) {
     const ProcessResult result =
         RunHost("{\"reqRelease\":{}}\n{\"reqAddref\":{}}\n",
                 {.environment = {{"TORVELHOST_COMPONENT_PATH", "/nonexistent"}}});
-    EXPECT_EQ(result.out, "{}\n{}\n");
+    EXPECT_EQ(result.out, ConsoleLines("{}\n{}\n"));
 }
 
 TEST(Console, InstallerSwitchIsCaseSensitive) {

@@ -53,7 +53,8 @@ TEST(ComponentLifetime, UnregisteredClassAnswersTheSystemTextOnEveryAttempt) {
         },
         options);
     EXPECT_TRUE(CleanRun(run, host));
-    const std::string message = "Class not registered\r\n";
+    // Wine's system has no texts for component statuses.
+    const std::string message = HostUnderWine() ? "" : "Class not registered\r\n";
     EXPECT_THAT(
         run.replies,
         ElementsAre(ErrorReply(1, 2, message), ErrorReply(2, 2, message), ErrorReply(3, 2, message),

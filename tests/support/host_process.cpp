@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,25 @@ extern char** environ;
 namespace torvel::test {
 
 std::string HostExecutable() {
+    if (const char* wine_host = std::getenv("TORVELHOST_TEST_WINE_HOST"))
+        return wine_host;
     return TORVELHOST_EXECUTABLE;
+}
+
+bool HostUnderWine() {
+    return std::getenv("TORVELHOST_TEST_WINE_HOST") != nullptr;
+}
+
+std::string ConsoleLines(std::string_view lines) {
+    if (!HostUnderWine())
+        return std::string(lines);
+    std::string out;
+    for (const char c : lines) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
 }
 
 namespace {

@@ -34,8 +34,14 @@ struct ProcessOptions {
     bool close_output = false;
 };
 
-// The host executable built beside the tests.
+// The host executable built beside the tests, or the command in TORVELHOST_TEST_WINE_HOST,
+// which runs the Windows build of the host under Wine.
 std::string HostExecutable();
+// The host is the Windows build, run under Wine.
+bool HostUnderWine();
+// Lines as the host writes them in console line mode: text mode ends them with CR LF on
+// Windows.
+std::string ConsoleLines(std::string_view lines);
 
 ProcessResult RunProcess(const std::string& program, std::string_view input,
                          const ProcessOptions& options = {});

@@ -1,0 +1,91 @@
+#include "platform/system.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "platform/text.h"
+
+namespace torvel {
+
+// The Windows heap already keeps freed blocks of message size for reuse.
+void TuneHeapForMessages() {}
+
+std::string ExecutablePath() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    // A path cut short at the end of the buffer names no file.
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return std::string(path, length);
+}
+
+char PathSeparator() {
+    return '\\';
+}
+
+struct NamedMutex::Handle {
+    HANDLE mutex = nullptr;
+};
+
+NamedMutex::NamedMutex(std::string_view name) : handle_(std::make_unique<Handle>()) {
+    const std::u16string wide = AnsiToWide(name);
+    handle_->mutex = CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t*>(wide.c_str()));
+}
+
+NamedMutex::~NamedMutex() {
+    Close();
+}
+
+void NamedMutex::Close() {
+    if (handle_ && handle_->mutex) {
+        CloseHandle(handle_->mutex);
+        handle_->mutex = nullptr;
+    }
+}
+
+// The program registers no classes of its own, so the module object has nothing to hold.
+HRESULT ModuleObject::Init() {
+    return S_OK;
+}
+
+void ModuleObject::Term() {}
+
+namespace {
+
+// Points a standard descriptor and the process's standard handle at the null device.
+void ToNullDevice(int fd, DWORD standard_handle) {
+    const int null = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (null < 0)
+        return;
+    _dup2(null, fd);
+    _close(null);
+    SetStdHandle(standard_handle, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+}
+
+}  // namespace
+
+StandardChannel TakeStandardStreams() {
+    StandardChannel channel;
+    const int in = _dup(0);
+    const int out = _dup(1);
+    ToNullDevice(0, STD_INPUT_HANDLE);
+    ToNullDevice(1, STD_OUTPUT_HANDLE);
+    // Text mode, as the console line mode wants it; MakeBinaryChannel switches for messages.
+    channel.in = in >= 0 ? _fdopen(in, "r") : nullptr;
+    channel.out = out >= 0 ? _fdopen(out, "w") : nullptr;
+    return channel;
+}
+
+void MakeBinaryChannel(const StandardChannel& channel) {
+    if (channel.in) {
+        _setmode(_fileno(channel.in), _O_BINARY);
+        std::setvbuf(channel.in, nullptr, _IOFBF, 65536);
+    }
+    if (channel.out) {
+        _setmode(_fileno(channel.out), _O_BINARY);
+        std::setvbuf(channel.out, nullptr, _IONBF, 0);
+    }
+}
+
+}  // namespace torvel

@@ -1,0 +1,203 @@
+// A signing control for the dialog tests under Wine. It has no user interface of its own: it
+// records every call and what it sees of the dialog at each readiness question, and the test
+// plays the user with real key presses. Driven by the environment:
+//   TORVELHOST_TEST_CONTROL_LOG          the file every call is appended to, one line each
+//   TORVELHOST_TEST_CONTROL_READY_AFTER  how many readiness questions it answers "not ready"
+//                                        before it answers -1 (default 1)
+// SaveDocument returns "signed:" followed by the loaded document.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ui/signing_control.h"
+
+namespace {
+
+void Log(const std::string& line) {
+    const char* path = std::getenv("TORVELHOST_TEST_CONTROL_LOG");
+    if (!path)
+        return;
+    if (std::FILE* file = std::fopen(path, "ab")) {
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fclose(file);
+    }
+}
+
+std::string Rect(HWND dialog, HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+           std::to_string(rect.right) + "," + std::to_string(rect.bottom);
+}
+
+// What the user would see: whether OK is enabled, where the windows are in the client area.
+std::string DialogState() {
+    const HWND dialog = FindWindowW(L"#32770", L"Brellin");
+    if (!dialog)
+        return "no-dialog";
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const HWND ok = GetDlgItem(dialog, IDOK);
+    const HWND cancel = GetDlgItem(dialog, IDCANCEL);
+    const HWND host = FindWindowExW(dialog, nullptr, L"AtlAxWin80", nullptr);
+    return "ok=" + std::to_string(IsWindowEnabled(ok) ? 1 : 0) +
+           " client=" + std::to_string(client.right) + "," + std::to_string(client.bottom) +
+           " okrect=" + Rect(dialog, ok) + " cancelrect=" + Rect(dialog, cancel) +
+           " hostrect=" + (host ? Rect(dialog, host) : std::string("none"));
+}
+
+class TestControl final : public ISigningControl {
+  public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid == IID_IUnknown || iid == IID_ISigningControl) {
+            *object = static_cast<ISigningControl*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) {
+            Log("Destroy");
+            delete this;
+        }
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE LoadDocument(VARIANT document) override {
+        if (document.vt != (VT_ARRAY | VT_UI1) || !document.parray)
+            return E_INVALIDARG;
+        LONG lower = 0;
+        LONG upper = -1;
+        SafeArrayGetLBound(document.parray, 1, &lower);
+        SafeArrayGetUBound(document.parray, 1, &upper);
+        void* data = nullptr;
+        SafeArrayAccessData(document.parray, &data);
+        document_.assign(static_cast<const char*>(data), static_cast<std::size_t>(upper - lower + 1));
+        SafeArrayUnaccessData(document.parray);
+        Log("LoadDocument " + document_);
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE SaveDocument(VARIANT* document) override {
+        Log("SaveDocument");
+        const std::string saved = "signed:" + document_;
+        SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(saved.size()));
+        void* data = nullptr;
+        SafeArrayAccessData(array, &data);
+        std::copy(saved.begin(), saved.end(), static_cast<char*>(data));
+        SafeArrayUnaccessData(array);
+        document->vt = VT_ARRAY | VT_UI1;
+        document->parray = array;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE SetCertificateFilter(LONG kind, VARIANT values) override {
+        std::string line = "SetCertificateFilter " + std::to_string(kind);
+        if (values.vt == (VT_ARRAY | VT_I4) && values.parray) {
+            LONG lower = 0;
+            LONG upper = -1;
+            SafeArrayGetLBound(values.parray, 1, &lower);
+            SafeArrayGetUBound(values.parray, 1, &upper);
+            for (LONG i = lower; i <= upper; ++i) {
+                LONG value = 0;
+                SafeArrayGetElement(values.parray, &i, &value);
+                line += " " + std::to_string(value);
+            }
+        }
+        Log(line);
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE SetFirstPage(LONG page) override {
+        return Setting("SetFirstPage", page);
+    }
+    HRESULT STDMETHODCALLTYPE ShowDocumentView(LONG show) override {
+        return Setting("ShowDocumentView", show);
+    }
+    HRESULT STDMETHODCALLTYPE ShowCertificateView(LONG show) override {
+        return Setting("ShowCertificateView", show);
+    }
+    HRESULT STDMETHODCALLTYPE ShowPinEntry(LONG show) override {
+        return Setting("ShowPinEntry", show);
+    }
+    HRESULT STDMETHODCALLTYPE ShowStatusLine(LONG show) override {
+        return Setting("ShowStatusLine", show);
+    }
+    HRESULT STDMETHODCALLTYPE ShowSignButton(LONG show) override {
+        return Setting("ShowSignButton", show);
+    }
+    HRESULT STDMETHODCALLTYPE SetZoom(LONG mode, double factor) override {
+        Log("SetZoom " + std::to_string(mode) + " " + std::to_string(factor));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetDetachedSignature(LONG detached) override {
+        return Setting("SetDetachedSignature", detached);
+    }
+
+    HRESULT STDMETHODCALLTYPE IsReady(VARIANT_BOOL* ready) override {
+        ++questions_;
+        Log("IsReady " + DialogState());
+        const char* after = std::getenv("TORVELHOST_TEST_CONTROL_READY_AFTER");
+        *ready = questions_ > (after ? std::atoi(after) : 1) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+  private:
+    static HRESULT Setting(const char* name, LONG value) {
+        Log(std::string(name) + " " + std::to_string(value));
+        return S_OK;
+    }
+
+    ULONG references_ = 1;
+    std::string document_;
+    int questions_ = 0;
+};
+
+class Factory final : public IClassFactory {
+  public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+            *object = static_cast<IClassFactory*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // The factory is static: references do not count.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+        *object = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        auto* control = new TestControl();
+        const HRESULT hr = control->QueryInterface(iid, object);
+        control->Release();
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
+Factory g_factory;
+
+}  // namespace
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+    *object = nullptr;
+    if (!(clsid == CLSID_CSigningControl))
+        return CLASS_E_CLASSNOTAVAILABLE;
+    return g_factory.QueryInterface(iid, object);
+}
+
+STDAPI DllCanUnloadNow() {
+    return S_FALSE;
+}
