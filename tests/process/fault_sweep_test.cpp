@@ -148,8 +148,9 @@ TEST_P(FaultSweep, EveryCallFailingStopsTheRequestAndKeepsTheState) {
             std::string expected;
             if (!flagged) {
                 expected = ErrorReply(target.generation, 2,
-                                      site.operation == "CreateInstance" ? "Unspecified error\r\n"
-                                                                         : "COM call failed");
+                                      site.operation == "CreateInstance"
+                                          ? SystemText(0x80004005, "Unspecified error\r\n")
+                                          : "COM call failed");
             } else {
                 expected = ErrorReply(target.generation, site.operation == "LoginWithPin" ? 7 : 2,
                                       message);

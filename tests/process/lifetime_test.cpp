@@ -53,8 +53,7 @@ TEST(ComponentLifetime, UnregisteredClassAnswersTheSystemTextOnEveryAttempt) {
         },
         options);
     EXPECT_TRUE(CleanRun(run, host));
-    // Wine's system has no texts for component statuses.
-    const std::string message = HostUnderWine() ? "" : "Class not registered\r\n";
+    const std::string message = SystemText(0x80040154, "Class not registered\r\n");
     EXPECT_THAT(
         run.replies,
         ElementsAre(ErrorReply(1, 2, message), ErrorReply(2, 2, message), ErrorReply(3, 2, message),

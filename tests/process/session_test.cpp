@@ -212,8 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
             "CreationFailureOfTheClassObjectGivesTheSystemText",
             "CreateInstance#1 fail E_OUTOFMEMORY\n",
             {R"({"reqVersion":{"generation":1}})", R"({"reqVersion":{"generation":2}})"},
-            {ErrorReply(
-                 1, 2, "Not enough memory resources are available to complete this operation.\r\n"),
+            {ErrorReply(1, 2,
+                        SystemText(0x8007000E, "Not enough memory resources are available to "
+                                               "complete this operation.\r\n")),
              R"({"replVersion":{"generation":2,"version":"7.1.0.3"}})"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

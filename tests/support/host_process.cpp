@@ -29,6 +29,24 @@ bool HostUnderWine() {
     return std::getenv("TORVELHOST_TEST_WINE_HOST") != nullptr;
 }
 
+std::string SystemText(std::uint32_t status, std::string_view posix_text) {
+    if (!HostUnderWine())
+        return std::string(posix_text);
+    // One line per status: eight hexadecimal digits, a space, the text's UTF-8 bytes in
+    // hexadecimal.
+    const char* table = std::getenv("TORVELHOST_TEST_STATUS_TEXTS");
+    std::istringstream lines(table ? ReadFile(table) : std::string());
+    for (std::string key, bytes; lines >> key && std::getline(lines, bytes);) {
+        if (std::stoul(key, nullptr, 16) != status)
+            continue;
+        std::string text;
+        for (std::size_t i = 1; i + 1 < bytes.size(); i += 2)
+            text.push_back(static_cast<char>(std::stoi(bytes.substr(i, 2), nullptr, 16)));
+        return text;
+    }
+    throw std::runtime_error("no system text listed for status " + std::to_string(status));
+}
+
 std::string ConsoleLines(std::string_view lines) {
     if (!HostUnderWine())
         return std::string(lines);

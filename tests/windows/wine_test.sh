@@ -14,6 +14,7 @@ here=$(dirname "$(realpath "$0")")
 exe="$windows_build/torvelhost.exe"
 components="$windows_build/tests/windows"
 for file in "$exe" "$components/fault_component.dll" "$components/test_signing_control.dll" \
+            "$components/status_texts.exe" \
             "$linux_build/tests/host/host_test" "$linux_build/tests/process/process_test"; do
   [ -e "$file" ] || { echo "wine_test: missing $file" >&2; exit 1; }
 done
@@ -28,6 +29,9 @@ fi
 [ -x "$wine" ] || wine=$(command -v wine)
 
 work=$(mktemp -d /tmp/torvelhost-wine-XXXXXX)
+# Wine finds its server through a folder under TMPDIR: every Wine program of the run gets the
+# same one, whatever a test sets.
+export TMPDIR=${TMPDIR:-/tmp}
 export WINEPREFIX="$work/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -47,7 +51,12 @@ display_number=$((90 + $$ % 100))
 export DISPLAY=":$display_number"
 Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 100); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
 echo "wine_test: preparing a prefix"
+mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 "$wine" wineboot -i </dev/null >/dev/null 2>&1
 reg() { "$wine" reg "$@" </dev/null >/dev/null 2>&1; }
@@ -55,10 +64,30 @@ reg() { "$wine" reg "$@" </dev/null >/dev/null 2>&1; }
 # as asked without a window manager.
 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+# The RPC service of a new prefix does not come up on its first start, and every creation of a
+# class that is not registered would wait ten seconds for it: a second start brings it up.
+wineserver -k
+wineserver -w
+wineserver -p </dev/null >/dev/null 2>&1
+"$wine" wineboot </dev/null >/dev/null 2>&1
+# COM's services start on the first creation of a class that is not registered: here, with the
+# null device for their standard streams.
+printf '\021\000\000\000{"reqVersion":{}}' | "$wine" "$exe" native >/dev/null 2>&1
+# The system's own texts of the statuses the tests expect.
+"$wine" "$components/status_texts.exe" 80004005 8007000E 80040154 </dev/null \
+  >"$work/status-texts" 2>/dev/null
+export TORVELHOST_TEST_STATUS_TEXTS="$work/status-texts"
 
+# The host as the tests start it. Wine's console helper holds standard error for a moment after
+# the program ended, so the program's standard error goes through a file.
 cat > "$work/host" <<SCRIPT
 #!/bin/sh
-exec "$wine" "$exe" "\$@"
+err=\$(mktemp "$work/err-XXXXXX")
+TMPDIR="$TMPDIR" "$wine" "$exe" "\$@" 2>"\$err"
+status=\$?
+cat "\$err" >&2
+rm -f "\$err"
+exit \$status
 SCRIPT
 chmod +x "$work/host"
 export TORVELHOST_TEST_WINE_HOST="$work/host"
@@ -86,10 +115,9 @@ register() {
 register '{CBBABF03-D183-11D2-819C-00001C011F1D}' "$components/fault_component.dll"
 register '{CBBABF89-D183-11D2-819C-00001C011F1D}' "$components/test_signing_control.dll"
 
-# With the fault-injection component. Texts outside ASCII cross the ANSI code page, which is
-# not UTF-8 under Wine: the tests that carry them are the Linux build's alone.
+# With the fault-injection component.
 run "$linux_build/tests/process/process_test" --gtest_brief=1 \
-  --gtest_filter="-ComponentLifetime.UnregisteredClass*:${TORVELHOST_WINE_EXCLUDE:-}"
+  --gtest_filter='-ComponentLifetime.UnregisteredClass*'
 
 run python3 "$here/dialog_test.py" "$work/host"
 exit $status
