@@ -12,3 +12,5 @@ for preset in default asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j2
 done
+# The Windows build, tested under Wine with the default build's process tests.
+bash scripts/windows-test.sh

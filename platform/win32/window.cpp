@@ -139,16 +139,15 @@ int RunModalDialog(const DialogTemplate& dialog, DialogHandler& handler, WindowH
     const HRSRC resource =
         FindResourceW(module, MAKEINTRESOURCEW(dialog.resource_id), MAKEINTRESOURCEW(kDialogType));
     const HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
-    const auto* dialog_template = loaded ? static_cast<const DLGTEMPLATE*>(LockResource(loaded))
-                                         : nullptr;
+    const auto* dialog_template =
+        loaded ? static_cast<const DLGTEMPLATE*>(LockResource(loaded)) : nullptr;
     if (!dialog_template)
         return kDialogFailed;
     Win32Dialog window(handler);
     Win32Dialog* const outer = t_creating;
     t_creating = &window;
-    const INT_PTR result = DialogBoxIndirectParamW(module, dialog_template, ToHwnd(owner),
-                                                   DialogProcedure,
-                                                   reinterpret_cast<LPARAM>(&window));
+    const INT_PTR result = DialogBoxIndirectParamW(
+        module, dialog_template, ToHwnd(owner), DialogProcedure, reinterpret_cast<LPARAM>(&window));
     t_creating = outer;
     return result == -1 ? kDialogFailed : static_cast<int>(result);
 }

@@ -81,7 +81,8 @@ class TestControl final : public ISigningControl {
         SafeArrayGetUBound(document.parray, 1, &upper);
         void* data = nullptr;
         SafeArrayAccessData(document.parray, &data);
-        document_.assign(static_cast<const char*>(data), static_cast<std::size_t>(upper - lower + 1));
+        document_.assign(static_cast<const char*>(data),
+                         static_cast<std::size_t>(upper - lower + 1));
         SafeArrayUnaccessData(document.parray);
         Log("LoadDocument " + document_);
         return S_OK;
