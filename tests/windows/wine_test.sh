@@ -14,7 +14,7 @@ here=$(dirname "$(realpath "$0")")
 exe="$windows_build/torvelhost.exe"
 components="$windows_build/tests/windows"
 for file in "$exe" "$components/fault_component.dll" "$components/test_signing_control.dll" \
-            "$components/status_texts.exe" \
+            "$components/status_texts.exe" "$components/record_command_line.exe" \
             "$linux_build/tests/host/host_test" "$linux_build/tests/process/process_test"; do
   [ -e "$file" ] || { echo "wine_test: missing $file" >&2; exit 1; }
 done
@@ -120,4 +120,12 @@ run "$linux_build/tests/process/process_test" --gtest_brief=1 \
   --gtest_filter='-ComponentLifetime.UnregisteredClass*'
 
 run python3 "$here/dialog_test.py" "$work/host"
+
+# Firefox's open command: a stand-in that records how it was started, then further arguments.
+firefox=$("$wine" winepath -w "$components/record_command_line.exe" 2>/dev/null </dev/null)
+reg add 'HKLM\Software\Classes\Applications\firefox.exe\shell\open\command' /ve \
+  /d "\"$firefox\" -osint -url \"%1\"" /f
+export TORVELHOST_TEST_FIREFOX="$firefox" TORVELHOST_TEST_COMMAND_LOG="$work/firefox-started"
+run python3 "$here/installer_test.py" "$work/host" \
+  "$("$wine" winepath -w "$exe" 2>/dev/null </dev/null)"
 exit $status
