@@ -208,14 +208,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {R"({"reqAppendBuffer":{}})", R"({"reqBufferSize":{}})"},
                   {R"({"replAppendBuffer":{"generation":0}})",
                    R"({"replBufferSize":{"generation":0,"size":0}})"}},
-        ErrorCase{
-            "CreationFailureOfTheClassObjectGivesTheSystemText",
-            "CreateInstance#1 fail E_OUTOFMEMORY\n",
-            {R"({"reqVersion":{"generation":1}})", R"({"reqVersion":{"generation":2}})"},
-            {ErrorReply(1, 2,
-                        SystemText(0x8007000E, "Not enough memory resources are available to "
-                                               "complete this operation.\r\n")),
-             R"({"replVersion":{"generation":2,"version":"7.1.0.3"}})"}}),
+        ErrorCase{"CreationFailureOfTheClassObjectGivesTheSystemText",
+                  "CreateInstance#1 fail E_OUTOFMEMORY\n",
+                  {R"({"reqVersion":{"generation":1}})", R"({"reqVersion":{"generation":2}})"},
+                  {ErrorReply(1, 2,
+                              SystemText(0x8007000E,
+                                         "Not enough memory resources are available to "
+                                         "complete this operation.\r\n")),
+                   R"({"replVersion":{"generation":2,"version":"7.1.0.3"}})"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Session, NonAsciiErrorTextArrivesAsUtf8AndTheFrameCountsBytes) {
