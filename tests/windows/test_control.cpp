@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/class_factory.h"
 #include "ui/signing_control.h"
 
 namespace {
@@ -163,40 +164,10 @@ class TestControl final : public ISigningControl {
     int questions_ = 0;
 };
 
-class Factory final : public IClassFactory {
-  public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // The factory is static: references do not count.
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* control = new TestControl();
-        const HRESULT hr = control->QueryInterface(iid, object);
-        control->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
-
-Factory g_factory;
-
 }  // namespace
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-    *object = nullptr;
-    if (!(clsid == CLSID_CSigningControl))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    return g_factory.QueryInterface(iid, object);
+    return torvel::test::GetClassObject<TestControl>(clsid, CLSID_CSigningControl, iid, object);
 }
 
 STDAPI DllCanUnloadNow() {

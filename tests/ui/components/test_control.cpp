@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/posix/qt/control_widget.h"
-#include "tests/ui/components/class_factory.h"
+#include "tests/support/class_factory.h"
 #include "ui/signing_control.h"
 
 namespace torvel::test {

@@ -7,7 +7,7 @@
 
 #include "platform/com_ptr.h"
 #include "signer/idigest.h"
-#include "tests/ui/components/class_factory.h"
+#include "tests/support/class_factory.h"
 
 namespace torvel::test {
 namespace {

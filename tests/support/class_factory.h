@@ -10,7 +10,7 @@ namespace torvel::test {
 template <class Object>
 class ClassFactory final : public IClassFactory {
   public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (iid == IID_IUnknown || iid == IID_IClassFactory) {
             *object = static_cast<IClassFactory*>(this);
             return S_OK;
@@ -19,9 +19,9 @@ class ClassFactory final : public IClassFactory {
         return E_NOINTERFACE;
     }
     // The factory is static: references do not count.
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
         *object = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
@@ -30,7 +30,7 @@ class ClassFactory final : public IClassFactory {
         instance->Release();
         return hr;
     }
-    HRESULT LockServer(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
 // Reference counting for an object made with one reference.
