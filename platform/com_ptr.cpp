@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/text.h"
 
 namespace torvel {
@@ -17,13 +18,7 @@ Bstr Bstr::FromAnsi(std::string_view text) {
     result.s_ = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
     if (!result.s_)
         return result;
-    unsigned char seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        seen |= c;
-        result.s_[i] = c;
-    }
-    if (seen >= 0x80)
+    if (WidenAsciiPrefix(text, reinterpret_cast<char16_t*>(result.s_)) < text.size())
         return Bstr(AnsiToWide(text));
     return result;
 }
@@ -41,11 +36,7 @@ std::u16string_view Bstr::View() const {
     if (!s_)
         return {};
     const auto* chars = reinterpret_cast<const char16_t*>(s_);
-    const std::size_t length = SysStringLen(s_);
-    std::size_t n = 0;
-    while (n < length && chars[n] != 0)
-        ++n;
-    return {chars, n};
+    return {chars, LengthToFirstZero({chars, SysStringLen(s_)})};
 }
 
 Variant Variant::FromLong(LONG value) {

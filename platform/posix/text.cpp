@@ -2,6 +2,7 @@
 // conversions do without flags.
 #include <cstdint>
 
+#include "platform/ascii.h"
 #include "platform/text.h"
 
 namespace torvel {
@@ -73,11 +74,7 @@ std::u16string AnsiToWide(std::string_view text) {
     text = text.substr(0, text.find('\0'));
     // ASCII, the whole of base64 text, converts byte for byte.
     std::u16string out(text.size(), u'\0');
-    std::size_t i = 0;
-    while (i < text.size() && static_cast<std::uint8_t>(text[i]) < 0x80) {
-        out[i] = static_cast<char16_t>(text[i]);
-        ++i;
-    }
+    std::size_t i = WidenAsciiPrefix(text, out.data());
     if (i == text.size())
         return out;
     out.resize(i);
@@ -100,13 +97,9 @@ std::u16string AnsiToWide(std::string_view text) {
 }
 
 std::string WideToAnsi(std::u16string_view text) {
-    text = text.substr(0, text.find(u'\0'));
+    text = text.substr(0, LengthToFirstZero(text));
     std::string out(text.size(), '\0');
-    std::size_t i = 0;
-    while (i < text.size() && text[i] < 0x80) {
-        out[i] = static_cast<char>(text[i]);
-        ++i;
-    }
+    std::size_t i = NarrowAsciiPrefix(text, out.data());
     if (i == text.size())
         return out;
     out.resize(i);

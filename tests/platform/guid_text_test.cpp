@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/com_ptr.h"
 #include "platform/guid.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -77,6 +78,26 @@ TEST(TextTest, WideToAnsi) {
     };
     for (const AnsiCase& c : cases)
         EXPECT_EQ(WideToAnsi(c.wide), c.ansi) << c.name;
+}
+
+// Long ASCII texts are converted in blocks; a character outside ASCII or a zero anywhere, at a
+// block's edges included, must end the block scan at that very place.
+TEST(TextTest, LongTextsWithOneSpecialCharacterAnywhere) {
+    constexpr std::size_t kLength = 100;
+    for (std::size_t at : {0, 1, 30, 31, 32, 33, 63, 64, 65, 96, 99}) {
+        std::string ansi(kLength, 'A');
+        std::u16string wide(kLength, u'A');
+        ansi.replace(at, 1, "\xC3\xA9");
+        wide[at] = u'\u00E9';
+        EXPECT_EQ(AnsiToWide(ansi), wide) << at;
+        EXPECT_EQ(WideToAnsi(wide), ansi) << at;
+        EXPECT_EQ(Bstr::FromAnsi(ansi).View(), wide) << at;
+
+        std::u16string cut(kLength, u'A');
+        cut[at] = u'\0';
+        EXPECT_EQ(Bstr(cut).View().size(), at) << at;
+        EXPECT_EQ(WideToAnsi(cut), std::string(at, 'A')) << at;
+    }
 }
 
 TEST(StatusTextTest, TextsEndInCarriageReturnAndLineFeed) {
