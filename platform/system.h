@@ -18,6 +18,11 @@ std::u16string SystemStatusText(HRESULT status);
 // for reuse instead of being handed back to the system after every message.
 void TuneHeapForMessages();
 
+// Makes the pages of a block that is about to be written present in one step, where the system
+// offers that: otherwise the first write into each fresh page faults on its own, which costs
+// more than the copy when the document buffer grows by megabytes. Nothing else changes.
+void PreparePagesForWriting(void* data, std::size_t size);
+
 // The full path of the running executable, in the ANSI code page.
 std::string ExecutablePath();
 // The path separator of the platform's file names ('\\' on Windows, '/' elsewhere).

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system.h"
+
 namespace torvel {
 
 ByteBuffer::~ByteBuffer() {
@@ -23,6 +25,7 @@ bool ByteBuffer::Append(std::span<const std::uint8_t> bytes) {
         data_ = grown;
         capacity_ = capacity;
     }
+    PreparePagesForWriting(data_ + size_, bytes.size());
     std::memcpy(data_ + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
     return true;

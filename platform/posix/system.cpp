@@ -4,9 +4,11 @@
 #include <malloc.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -20,6 +22,17 @@ void TuneHeapForMessages() {
     // grows by remapping rather than by copying.
     ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
+void PreparePagesForWriting(void* data, std::size_t size) {
+    // Only whole pages inside the block: the pages at its edges may be shared with other
+    // blocks, and are touched once at most anyway.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    // Kernels before 5.14 refuse the advice; the pages then fault in one by one as before.
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 std::string ExecutablePath() {

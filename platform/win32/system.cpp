@@ -11,6 +11,8 @@ namespace torvel {
 // The Windows heap already keeps freed blocks of message size for reuse.
 void TuneHeapForMessages() {}
 
+void PreparePagesForWriting(void*, std::size_t) {}
+
 std::string ExecutablePath() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
