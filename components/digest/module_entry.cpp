@@ -1,5 +1,6 @@
-// The module's exports: the class factory of CDigest and the unload test.
+// The module's exports: the class object of CDigest and the unload test.
 #include "components/digest/cdigest.h"
+#include "platform/class_object.h"
 
 namespace torvel::digest {
 namespace {
@@ -9,58 +10,19 @@ std::atomic<long>& Locks() {
     return count;
 }
 
-class ClassFactory final : public IClassFactory {
+class ClassObject final : public StaticClassObject<ClassObject> {
   public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // The factory is a static object: its references only keep the module in use.
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++Locks()); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--Locks()); }
-
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* digest = new (std::nothrow) CDigest();
-        if (!digest)
-            return E_OUTOFMEMORY;
-        const HRESULT hr = digest->QueryInterface(riid, object);
-        digest->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-        if (lock) {
-            ++Locks();
-        } else {
-            --Locks();
-        }
-        return S_OK;
-    }
+    static void LockModule(bool lock) { Locks() += lock ? 1 : -1; }
+    HRESULT Create(REFIID riid, void** object) { return MakeInstance<CDigest>(riid, object); }
 };
 
-ClassFactory g_factory;
+ClassObject g_class_object;
 
 }  // namespace
 }  // namespace torvel::digest
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (!(clsid == CLSID_CDigest))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    return torvel::digest::g_factory.QueryInterface(riid, object);
+    return torvel::digest::g_class_object.Serve(clsid, CLSID_CDigest, riid, object);
 }
 
 STDAPI DllCanUnloadNow() {

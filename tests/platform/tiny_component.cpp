@@ -1,6 +1,7 @@
-// A component library in its smallest form: the two exports and a class factory whose objects
+// A component library in its smallest form: the two exports and a class object whose objects
 // count their references and delete themselves.
 #include "tests/platform/tiny_component.h"
+#include "tests/support/class_factory.h"
 
 namespace {
 
@@ -30,36 +31,10 @@ class Probe final : public ITinyProbe {
     }
 
   private:
-    ULONG references_ = 0;
+    ULONG references_ = 1;
 };
 
-class Factory final : public IClassFactory {
-  public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // The factory is static: the library is never unloaded.
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* probe = new Probe;
-        probe->AddRef();
-        const HRESULT hr = probe->QueryInterface(riid, object);
-        probe->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
-
-Factory g_factory;
+torvel::test::ClassFactory<Probe> g_factory;
 
 }  // namespace
 

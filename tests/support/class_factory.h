@@ -3,34 +3,17 @@
 
 #include <atomic>
 
+#include "platform/class_object.h"
 #include "platform/com.h"
 
 namespace torvel::test {
 
 template <class Object>
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public StaticClassObject<ClassFactory<Object>> {
   public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // The factory is static: references do not count.
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* instance = new Object();
-        const HRESULT hr = instance->QueryInterface(iid, object);
-        instance->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+    // Test modules stay loaded: nothing is counted.
+    static void LockModule(bool) {}
+    HRESULT Create(REFIID iid, void** object) { return MakeInstance<Object>(iid, object); }
 };
 
 // Reference counting for an object made with one reference.
@@ -52,10 +35,7 @@ class RefCounted {
 template <class Object>
 HRESULT GetClassObject(REFCLSID requested, REFCLSID served, REFIID iid, void** object) {
     static ClassFactory<Object> factory;
-    *object = nullptr;
-    if (!(requested == served))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    return factory.QueryInterface(iid, object);
+    return factory.Serve(requested, served, iid, object);
 }
 
 }  // namespace torvel::test
