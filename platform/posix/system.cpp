@@ -120,11 +120,27 @@ StandardChannel TakeStandardStreams() {
     return channel;
 }
 
+namespace {
+
+// A pipe holds 64 KiB by default, so a message of a megabyte crosses it in sixteen turns of
+// writer and reader. Room for a whole message lets each side move it in one. Where the channel
+// is no pipe, or the system allows less, the size stays as it is.
+void GrowPipe(std::FILE* stream) {
+    constexpr int kMessageRoom = 1 << 20;
+    ::fcntl(fileno(stream), F_SETPIPE_SZ, kMessageRoom);
+}
+
+}  // namespace
+
 void MakeBinaryChannel(const StandardChannel& channel) {
-    if (channel.in)
+    if (channel.in) {
+        GrowPipe(channel.in);
         std::setvbuf(channel.in, nullptr, _IOFBF, 65536);
-    if (channel.out)
+    }
+    if (channel.out) {
+        GrowPipe(channel.out);
         std::setvbuf(channel.out, nullptr, _IONBF, 0);
+    }
 }
 
 }  // namespace torvel
