@@ -1,11 +1,8 @@
 // The signing control's interface on its own: what each start-up setting does to the view and
 // to the signed document, and the calls it refuses.
 #include <QApplication>
-#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -18,6 +15,7 @@
 #include "platform/posix/qt/control_widget.h"
 #include "tests/signing_control/cms_check.h"
 #include "tests/signing_control/dialog_fixture.h"
+#include "tests/signing_control/test_pdf.h"
 #include "ui/signing_control.h"
 
 namespace torvel::test {
@@ -27,21 +25,6 @@ using ::testing::HasSubstr;
 
 Bytes ToBytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
-}
-
-Bytes MakePdf(int pages) {
-    QByteArray data;
-    {
-        QBuffer device(&data);
-        device.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&device);
-        writer.setResolution(72);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        QPainter painter(&writer);
-        for (int page = 1; page < pages; ++page)
-            writer.newPage();
-    }
-    return Bytes(data.begin(), data.end());
 }
 
 class ControlSettings : public SigningControlTest {

@@ -1,13 +1,10 @@
 // The signing dialog hosting the real signing control: the user types the PIN and signs, OK
 // puts the CMS into the buffer; Cancel leaves it; a PDF is drawn.
 #include <QApplication>
-#include <QBuffer>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -19,6 +16,7 @@
 
 #include "tests/signing_control/cms_check.h"
 #include "tests/signing_control/dialog_fixture.h"
+#include "tests/signing_control/test_pdf.h"
 #include "tests/ui/vector_buffer.h"
 #include "ui/host_dlg.h"
 
@@ -42,27 +40,6 @@ void Type(QDialog* dialog, const QString& text, Qt::Key key) {
     if (!text.isEmpty())
         QTest::keyClicks(QApplication::focusWidget(), text);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, key);
-}
-
-// A PDF with a heading and a dark block on each page.
-ByteVector MakePdf(int pages) {
-    QByteArray data;
-    {
-        QBuffer device(&data);
-        device.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&device);
-        writer.setResolution(72);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        QPainter painter(&writer);
-        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 28));
-        for (int page = 1; page <= pages; ++page) {
-            if (page > 1)
-                writer.newPage();
-            painter.drawText(QRect(40, 40, 480, 60), QStringLiteral("Torvel page %1").arg(page));
-            painter.fillRect(QRect(40, 160, 300, 200), Qt::darkBlue);
-        }
-    }
-    return ByteVector(data.begin(), data.end());
 }
 
 using SigningDialog = SigningControlTest;
