@@ -130,6 +130,12 @@ class Variant {
         return &v_;
     }
     bool IsEmpty() const { return v_.vt == VT_EMPTY; }
+    // Hands the value to the caller, who owns it from then on; this owner is left empty.
+    VARIANT Detach() {
+        const VARIANT value = v_;
+        VariantInit(&v_);
+        return value;
+    }
 
   private:
     VARIANT v_;

@@ -1,8 +1,8 @@
 #include "tests/fault_component/fault_digest.h"
 
-#include <cstring>
 #include <vector>
 
+#include "platform/com_ptr.h"
 #include "tests/fault_component/base64.h"
 #include "tests/fault_component/call_log.h"
 #include "tests/fault_component/module_state.h"
@@ -60,42 +60,23 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 
 // The bytes of a one-dimensional byte array, or nothing for any other value.
 std::optional<std::vector<std::uint8_t>> BytesOf(const VARIANT& value) {
-    if (value.vt != (VT_ARRAY | VT_UI1) || !value.parray || SafeArrayGetDim(value.parray) != 1) {
+    if (value.vt != (VT_ARRAY | VT_UI1))
         return std::nullopt;
-    }
-    LONG lower = 0, upper = -1;
-    SafeArrayGetLBound(value.parray, 1, &lower);
-    SafeArrayGetUBound(value.parray, 1, &upper);
-    const std::int64_t count = std::int64_t{upper} - lower + 1;
-    std::vector<std::uint8_t> bytes(count > 0 ? static_cast<std::size_t>(count) : 0);
-    void* data = nullptr;
-    if (FAILED(SafeArrayAccessData(value.parray, &data)))
+    const auto view = ByteArrayView::Of(value);
+    if (!view)
         return std::nullopt;
-    if (!bytes.empty())
-        std::memcpy(bytes.data(), data, bytes.size());
-    SafeArrayUnaccessData(value.parray);
-    return bytes;
+    return std::vector<std::uint8_t>(view->Bytes().begin(), view->Bytes().end());
 }
 
-template <class T>
-void PutArray(VARIANT* out, VARTYPE type, std::span<const T> elements) {
-    SAFEARRAY* array = SafeArrayCreateVector(type, 0, static_cast<ULONG>(elements.size()));
-    if (!array)
-        return;
-    void* data = nullptr;
-    SafeArrayAccessData(array, &data);
-    if (!elements.empty())
-        std::memcpy(data, elements.data(), elements.size_bytes());
-    SafeArrayUnaccessData(array);
-    out->vt = VT_ARRAY | type;
-    out->parray = array;
+void PutBytes(VARIANT* out, std::span<const std::uint8_t> bytes) {
+    *out = Variant::FromBytes(bytes).Detach();
 }
 
 // Replaces what `out` holds with the scripted value, or with `bytes` when there is none.
 void PutVariant(VARIANT* out, const Value* value, std::span<const std::uint8_t> bytes) {
     VariantClear(out);
     if (!value) {
-        PutArray(out, VT_UI1, bytes);
+        PutBytes(out, bytes);
         return;
     }
     switch (value->kind) {
@@ -107,13 +88,13 @@ void PutVariant(VARIANT* out, const Value* value, std::span<const std::uint8_t> 
             out->lVal = value->number;
             return;
         case Value::Kind::Longs:
-            PutArray(out, VT_I4, std::span<const LONG>(value->longs));
+            *out = Variant::FromLongs(value->longs).Detach();
             return;
         case Value::Kind::Bytes:
-            PutArray(out, VT_UI1, std::span<const std::uint8_t>(value->bytes));
+            PutBytes(out, value->bytes);
             return;
         case Value::Kind::Text:
-            PutArray(out, VT_UI1, bytes);
+            PutBytes(out, bytes);
             return;
     }
 }

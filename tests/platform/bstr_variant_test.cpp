@@ -165,6 +165,14 @@ TEST(VariantTest, OwnersBuildTheirValues) {
     ASSERT_TRUE(view);
     EXPECT_EQ(std::vector(view->Bytes().begin(), view->Bytes().end()),
               std::vector<std::uint8_t>(std::begin(bytes), std::end(bytes)));
+
+    // A detached value belongs to the caller: the owner is empty and frees nothing.
+    Variant owner = Variant::FromLongs(longs);
+    VARIANT handed = owner.Detach();
+    EXPECT_TRUE(owner.IsEmpty());
+    ASSERT_EQ(handed.vt, VT_ARRAY | VT_I4);
+    EXPECT_EQ(std::memcmp(handed.parray->pvData, longs, sizeof longs), 0);
+    EXPECT_EQ(VariantClear(&handed), S_OK);
 }
 
 TEST(ByteArrayViewTest, CountsByTheBoundsAndLocksTheArrayWhileItLives) {

@@ -21,9 +21,8 @@ BSTR Alloc(std::u16string_view text) {
 
 // Puts a new byte array holding `bytes` into an empty VARIANT.
 void PutBytes(VARIANT* value, std::string_view bytes) {
-    value->parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
-    std::memcpy(value->parray->pvData, bytes.data(), bytes.size());
-    value->vt = VT_ARRAY | VT_UI1;
+    *value = Variant::FromBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})
+                 .Detach();
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 // SaveDocument returns "signed:" followed by the loaded document.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/com_ptr.h"
 #include "tests/support/class_factory.h"
 #include "ui/signing_control.h"
 
@@ -76,15 +76,10 @@ class TestControl final : public ISigningControl {
     HRESULT STDMETHODCALLTYPE LoadDocument(VARIANT document) override {
         if (document.vt != (VT_ARRAY | VT_UI1) || !document.parray)
             return E_INVALIDARG;
-        LONG lower = 0;
-        LONG upper = -1;
-        SafeArrayGetLBound(document.parray, 1, &lower);
-        SafeArrayGetUBound(document.parray, 1, &upper);
-        void* data = nullptr;
-        SafeArrayAccessData(document.parray, &data);
-        document_.assign(static_cast<const char*>(data),
-                         static_cast<std::size_t>(upper - lower + 1));
-        SafeArrayUnaccessData(document.parray);
+        const auto bytes = torvel::ByteArrayView::Of(document);
+        if (!bytes)
+            return E_INVALIDARG;
+        document_.assign(bytes->Bytes().begin(), bytes->Bytes().end());
         Log("LoadDocument " + document_);
         return S_OK;
     }
@@ -92,13 +87,9 @@ class TestControl final : public ISigningControl {
     HRESULT STDMETHODCALLTYPE SaveDocument(VARIANT* document) override {
         Log("SaveDocument");
         const std::string saved = "signed:" + document_;
-        SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(saved.size()));
-        void* data = nullptr;
-        SafeArrayAccessData(array, &data);
-        std::copy(saved.begin(), saved.end(), static_cast<char*>(data));
-        SafeArrayUnaccessData(array);
-        document->vt = VT_ARRAY | VT_UI1;
-        document->parray = array;
+        *document = torvel::Variant::FromBytes(
+                        {reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()})
+                        .Detach();
         return S_OK;
     }
 

@@ -12,10 +12,10 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/com_ptr.h"
 #include "platform/posix/qt/control_widget.h"
 #include "tests/support/class_factory.h"
 #include "ui/signing_control.h"
@@ -52,15 +52,10 @@ class TestControl final : public ISigningControl, public IControlWidget, public 
     HRESULT LoadDocument(VARIANT document) override {
         if (document.vt != (VT_ARRAY | VT_UI1) || !document.parray)
             return E_INVALIDARG;
-        LONG lower = 0;
-        LONG upper = -1;
-        SafeArrayGetLBound(document.parray, 1, &lower);
-        SafeArrayGetUBound(document.parray, 1, &upper);
-        void* data = nullptr;
-        SafeArrayAccessData(document.parray, &data);
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        document_.assign(bytes, bytes + (upper - lower + 1));
-        SafeArrayUnaccessData(document.parray);
+        const auto bytes = ByteArrayView::Of(document);
+        if (!bytes)
+            return E_INVALIDARG;
+        document_.assign(bytes->Bytes().begin(), bytes->Bytes().end());
         const std::string delay = Setting("TORVEL_TEST_CONTROL_READY_MS");
         ready_at_ =
             Clock::now() + std::chrono::milliseconds(delay.empty() ? 200 : std::stoi(delay));
@@ -74,17 +69,9 @@ class TestControl final : public ISigningControl, public IControlWidget, public 
         if (Setting("TORVEL_TEST_CONTROL_SAVE") == "fail")
             return E_FAIL;
         const std::string prefix = "signed:";
-        SAFEARRAY* array =
-            SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(prefix.size() + document_.size()));
-        void* data = nullptr;
-        SafeArrayAccessData(array, &data);
-        auto* out = static_cast<std::uint8_t*>(data);
-        std::memcpy(out, prefix.data(), prefix.size());
-        if (!document_.empty())
-            std::memcpy(out + prefix.size(), document_.data(), document_.size());
-        SafeArrayUnaccessData(array);
-        document->vt = VT_ARRAY | VT_UI1;
-        document->parray = array;
+        std::vector<std::uint8_t> saved(prefix.begin(), prefix.end());
+        saved.insert(saved.end(), document_.begin(), document_.end());
+        *document = Variant::FromBytes(saved).Detach();
         return S_OK;
     }
 
