@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "protocol/handlers.h"
 #include "protocol/reply.h"
 #include "protocol/request.h"
-#include "signer/handlers.h"
 #include "signer/signer_context.h"
 
 namespace torvel {

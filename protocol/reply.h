@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/torvel_error.h"
+#include "signer/torvel_error.h"
 
 namespace torvel {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
+#include "contracts/idigest.h"
 #include "platform/com_ptr.h"
-#include "protocol/torvel_error.h"
-#include "protocol/torvel_result.h"
 #include "signer/byte_buffer.h"
-#include "signer/idigest.h"
+#include "signer/torvel_error.h"
+#include "signer/torvel_result.h"
 
 namespace torvel {
 

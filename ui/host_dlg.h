@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
+#include "contracts/isigning_control.h"
 #include "platform/com_ptr.h"
 #include "platform/window.h"
-#include "ui/signing_control.h"
 
 namespace torvel {
 

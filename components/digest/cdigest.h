@@ -15,7 +15,7 @@
 #include "components/pkcs11/module.h"
 #include "components/pkcs11/session.h"
 #include "components/pkcs11/signing.h"
-#include "signer/idigest.h"
+#include "contracts/idigest.h"
 
 namespace torvel::digest {
 

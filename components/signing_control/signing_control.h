@@ -9,8 +9,8 @@
 
 #include "components/signing_control/signing_state.h"
 #include "components/signing_control/signing_widget.h"
+#include "contracts/isigning_control.h"
 #include "platform/posix/qt/control_widget.h"
-#include "ui/signing_control.h"
 
 namespace torvel::signing_control {
 

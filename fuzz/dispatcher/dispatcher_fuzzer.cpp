@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "contracts/idigest.h"
 #include "platform/com.h"
 #include "protocol/dispatcher.h"
-#include "signer/idigest.h"
 #include "signer/signer_context.h"
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);

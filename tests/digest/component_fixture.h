@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "contracts/idigest.h"
 #include "platform/com_ptr.h"
 #include "platform/text.h"
-#include "signer/idigest.h"
 #include "tests/digest/test_tokens.h"
 #include "tests/support/host_process.h"
 

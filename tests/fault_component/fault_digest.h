@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "signer/idigest.h"
+#include "contracts/idigest.h"
 #include "tests/fault_component/script.h"
 
 namespace torvel::fault {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "contracts/idigest.h"
 #include "platform/com_ptr.h"
 #include "platform/posix/com_runtime.h"
 #include "platform/system.h"
-#include "signer/idigest.h"
 #include "tests/platform/tiny_component.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/host_process.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "signer/idigest.h"
+#include "contracts/idigest.h"
 
 namespace torvel::test {
 namespace {

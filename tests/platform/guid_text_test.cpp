@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "contracts/idigest.h"
 #include "platform/com_ptr.h"
 #include "platform/guid.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "signer/idigest.h"
 
 namespace torvel::test {
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "protocol/reply.h"
-#include "protocol/torvel_error.h"
-#include "protocol/torvel_result.h"
+#include "signer/torvel_error.h"
+#include "signer/torvel_result.h"
 
 namespace torvel {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "signer/idigest.h"
+#include "contracts/idigest.h"
 
 namespace torvel::test {
 

@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "contracts/isigning_control.h"
 #include "platform/com_ptr.h"
 #include "platform/posix/qt/control_widget.h"
 #include "tests/signing_control/cms_check.h"
 #include "tests/signing_control/dialog_fixture.h"
 #include "tests/signing_control/test_pdf.h"
-#include "ui/signing_control.h"
 
 namespace torvel::test {
 namespace {

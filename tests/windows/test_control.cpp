@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "contracts/isigning_control.h"
 #include "platform/com_ptr.h"
 #include "tests/support/class_factory.h"
-#include "ui/signing_control.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "contracts/isigning_control.h"
 #include "platform/com_ptr.h"
 #include "platform/posix/qt/control_widget.h"
 #include "tests/support/class_factory.h"
-#include "ui/signing_control.h"
 
 namespace torvel::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "contracts/idigest.h"
 #include "platform/com_ptr.h"
-#include "signer/idigest.h"
 #include "tests/support/class_factory.h"
 
 namespace torvel::test {

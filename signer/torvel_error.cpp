@@ -1,4 +1,4 @@
-#include "protocol/torvel_error.h"
+#include "signer/torvel_error.h"
 
 #include <string_view>
 

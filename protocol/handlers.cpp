@@ -1,4 +1,4 @@
-#include "signer/handlers.h"
+#include "protocol/handlers.h"
 
 #include "protocol/reply.h"
 

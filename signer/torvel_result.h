@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "protocol/torvel_error.h"
+#include "signer/torvel_error.h"
 
 namespace torvel {
 
