@@ -136,7 +136,18 @@ HRESULT CDigest::TokenFail(const pkcs11::Error& error) {
 
 void CDigest::DropToken() {
     m_session.reset();
+    m_bLoggedIn = false;
     m_spModule.reset();
+}
+
+bool CDigest::OwnLogin() {
+    // Once the token's login has ended, a later one is someone else's.
+    m_bLoggedIn = m_bLoggedIn && m_session && m_session->LoggedIn();
+    return m_bLoggedIn;
+}
+
+bool CDigest::MayUsePrivateObjects() {
+    return !m_session->NeedsLogin() || OwnLogin();
 }
 
 pkcs11::Error CDigest::EnsureSession() {
@@ -144,6 +155,7 @@ pkcs11::Error CDigest::EnsureSession() {
         return pkcs11::Error::None();
     // A card pulled out and put back needs a new session (and a new login).
     m_session.reset();
+    m_bLoggedIn = false;
     if (!m_spModule) {
         auto module = pkcs11::Module::Load(m_settings.module);
         if (!module.Ok())
@@ -273,7 +285,12 @@ HRESULT CDigest::LoginWithPin(BSTR pin, LONG flags) {
     }
     if (auto error = EnsureSession(); error.Failed())
         return TokenFail(error);
-    return TokenFail(m_session->Login(secret.Bytes(), (flags & kLoginRenew) != 0));
+    // Only our own login may stand without the PIN: one made by someone else is renewed, so
+    // the PIN is checked.
+    const bool renew = (flags & kLoginRenew) != 0 || !OwnLogin();
+    const pkcs11::Error error = m_session->Login(secret.Bytes(), renew);
+    m_bLoggedIn = !error.Failed();
+    return TokenFail(error);
 }
 
 HRESULT CDigest::SelectCertificate(BSTR filter, LONG flags, LONG* certificate, LONG* count) {
@@ -287,6 +304,10 @@ HRESULT CDigest::SelectCertificate(BSTR filter, LONG flags, LONG* certificate, L
         return Fail(kErrArgument, "The filter text is not valid");
     if (auto error = EnsureSession(); error.Failed())
         return TokenFail(error);
+    const bool may_use_private = MayUsePrivateObjects();
+    // Finding keys reads private objects.
+    if ((flags & kSelectWithKey) && !may_use_private)
+        return Fail(pkcs11::ErrorFromRv(CKR_USER_NOT_LOGGED_IN));
 
     std::vector<std::vector<std::uint8_t>> candidates;
     if (flags & kSelectWithKey) {
@@ -296,7 +317,9 @@ HRESULT CDigest::SelectCertificate(BSTR filter, LONG flags, LONG* certificate, L
         for (auto& item : *found)
             candidates.push_back(std::move(item.certificate.der));
     } else {
-        auto found = pkcs11::FindCertificates(*m_session);
+        auto found =
+            pkcs11::FindCertificates(*m_session, may_use_private ? pkcs11::Visibility::kAll
+                                                                 : pkcs11::Visibility::kPublicOnly);
         if (!found.Ok())
             return TokenFail(found.error());
         for (auto& item : *found) {
@@ -315,13 +338,8 @@ HRESULT CDigest::SelectCertificate(BSTR filter, LONG flags, LONG* certificate, L
             return true;
         });
     }
-    if (candidates.empty()) {
-        // Private keys hide until login, so an empty search before it proves nothing.
-        if ((flags & kSelectWithKey) && m_session->NeedsLogin() && !m_session->LoggedIn()) {
-            return Fail(pkcs11::ErrorFromRv(CKR_USER_NOT_LOGGED_IN));
-        }
+    if (candidates.empty())
         return Fail(kErrNoCertificate, "No signing certificate on the token");
-    }
     *count = static_cast<LONG>(candidates.size());
     *certificate = CertificateHandle(std::move(candidates.front()), true);
     return S_OK;
@@ -434,6 +452,8 @@ HRESULT CDigest::SignDigest(LONG digest, LONG certificate, VARIANT* signature) {
         return Fail(kErrNoCertificate, "No signing certificate on the token");
     if (auto error = EnsureSession(); error.Failed())
         return TokenFail(error);
+    if (!MayUsePrivateObjects())
+        return Fail(pkcs11::ErrorFromRv(CKR_USER_NOT_LOGGED_IN));
 
     auto certificates = pkcs11::FindCertificates(*m_session);
     if (!certificates.Ok())
@@ -447,11 +467,8 @@ HRESULT CDigest::SignDigest(LONG digest, LONG certificate, VARIANT* signature) {
             return TokenFail(found.error());
         key = *found;
     }
-    if (!key) {
-        if (m_session->NeedsLogin() && !m_session->LoggedIn())
-            return Fail(pkcs11::ErrorFromRv(CKR_USER_NOT_LOGGED_IN));
+    if (!key)
         return Fail(kErrNoCertificate, "No signing certificate on the token");
-    }
     auto signed_value = pkcs11::SignSha256(*m_session, *key, value->second, m_ecdsaFormat);
     if (!signed_value.Ok())
         return TokenFail(signed_value.error());

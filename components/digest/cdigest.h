@@ -84,6 +84,11 @@ class CDigest final : public IDigest {
     pkcs11::Error EnsureSession();
     // Forgets the module and session, for a new configuration or a token that went away.
     void DropToken();
+    // Whether this instance's own login holds in the current session. A login made by anyone
+    // else in the process (PKCS#11 shares it across the process) does not count.
+    bool OwnLogin();
+    // Whether private objects may be read and used: the token needs no login, or ours holds.
+    bool MayUsePrivateObjects();
     // A token failure; a token gone is dropped, to be looked for afresh by the next call.
     HRESULT TokenFail(const pkcs11::Error& error);
 
@@ -106,6 +111,7 @@ class CDigest final : public IDigest {
 
     std::shared_ptr<pkcs11::Module> m_spModule;
     std::optional<pkcs11::Session> m_session;
+    bool m_bLoggedIn = false;
 
     LONG m_nNextHandle = 1;
     std::map<LONG, Certificate> m_certificates;

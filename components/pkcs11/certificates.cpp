@@ -59,11 +59,15 @@ Result<std::optional<PrivateKey>> KeyTyped(const Session& session, CK_OBJECT_HAN
 
 }  // namespace
 
-Result<std::vector<CertificateObject>> FindCertificates(const Session& session) {
+Result<std::vector<CertificateObject>> FindCertificates(const Session& session,
+                                                        Visibility visibility) {
     CK_OBJECT_CLASS cls = CKO_CERTIFICATE;
     CK_CERTIFICATE_TYPE type = CKC_X_509;
-    CK_ATTRIBUTE match[] = {{CKA_CLASS, &cls, sizeof cls},
-                            {CKA_CERTIFICATE_TYPE, &type, sizeof type}};
+    CK_BBOOL is_private = CK_FALSE;
+    std::vector<CK_ATTRIBUTE> match = {{CKA_CLASS, &cls, sizeof cls},
+                                       {CKA_CERTIFICATE_TYPE, &type, sizeof type}};
+    if (visibility == Visibility::kPublicOnly)
+        match.push_back({CKA_PRIVATE, &is_private, sizeof is_private});
     auto handles = session.Find(match);
     if (!handles.Ok())
         return handles.error();

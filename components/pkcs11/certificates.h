@@ -27,8 +27,14 @@ struct SigningCertificate {
     PrivateKey key;
 };
 
+// Which objects a search may return: a login made by someone else in the process shows the
+// token's private objects to every session, so a caller without its own login asks for the
+// public ones only.
+enum class Visibility { kAll, kPublicOnly };
+
 // Every X.509 certificate the session can see, in the token's order.
-Result<std::vector<CertificateObject>> FindCertificates(const Session& session);
+Result<std::vector<CertificateObject>> FindCertificates(const Session& session,
+                                                        Visibility visibility = Visibility::kAll);
 
 // The private key of a certificate: the one with the certificate's CKA_ID, or else the one
 // whose public key equals the certificate's (read from the private key itself, or from a

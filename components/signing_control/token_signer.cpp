@@ -14,6 +14,25 @@ pkcs11::Error NoCertificate() {
     return {pkcs11::ErrorKind::kNoCertificate, CKR_OK, "No signing certificate on the token"};
 }
 
+// Leaves the token's login as it was found: a login made while this object lives is ended
+// when it goes, however signing ended. A login found in place (a page's own) stays.
+class LoginScope {
+  public:
+    explicit LoginScope(std::optional<pkcs11::Session>& session)
+        : session_(session), logged_in_before_(session->LoggedIn()) {}
+    LoginScope(const LoginScope&) = delete;
+    LoginScope& operator=(const LoginScope&) = delete;
+    ~LoginScope() {
+        // A session dropped on the way went with its token, and the login with it.
+        if (!logged_in_before_ && session_)
+            session_->Logout();
+    }
+
+  private:
+    std::optional<pkcs11::Session>& session_;
+    const bool logged_in_before_;
+};
+
 }  // namespace
 
 pkcs11::Error TokenSigner::EnsureSession() {
@@ -77,6 +96,7 @@ pkcs11::Result<SignedDocument> TokenSigner::Sign(std::span<const char> pin,
                                                  bool detached, const CertificateFilter& filter) {
     if (auto error = EnsureSession(); error.Failed())
         return Forget(std::move(error));
+    const LoginScope login(session_);
     if (auto error = session_->Login(pin, true); error.Failed())
         return Forget(std::move(error));
     auto candidates = pkcs11::FindSigningCertificates(*session_, false);

@@ -29,6 +29,8 @@ class TokenSigner {
 
     // Logs in with `pin` (always checked, even when the token is logged in already), chooses
     // the signing certificate as the signer component does, and signs the document there.
+    // The PIN serves this one signature: a login made here ends before this returns, and a
+    // login found in place is left in place.
     pkcs11::Result<SignedDocument> Sign(std::span<const char> pin,
                                         std::span<const std::uint8_t> document, bool detached,
                                         const CertificateFilter& filter);

@@ -51,6 +51,42 @@ TEST_F(TokenComponent, SelectsTheNonRepudiationCertificateAndGivesTheTokensBytes
     EXPECT_EQ(Select(), certificate);
 }
 
+// PKCS#11 shares a login among every session of the process, so another party's login (here a
+// second instance, as the signing control in the same process) shows the keys to this one too.
+TEST_F(TokenComponent, OnlyItsOwnLoginLetsAnInstanceUseTheKeys) {
+    Configure(kRsaToken);
+    ComPtr<IDigest> other = Create();
+    ASSERT_EQ(other->SetConfiguration(Bstr(AnsiToWide(SofthsmConfiguration(kRsaToken))).Get()),
+              S_OK);
+    const auto other_login = [&](const char* pin) {
+        EXPECT_EQ(other->SetMode(0), S_OK);
+        EXPECT_EQ(other->LoginWithPin(Bstr(AnsiToWide(pin)).Get(), 10), S_OK);
+        return Error(other.Get());
+    };
+    ASSERT_FALSE(other_login(kPin).failed);
+
+    EXPECT_EQ(Select(), 0);
+    EXPECT_EQ(Error().message, "Not logged in");
+    // A certificate of the token needs no key; signing with it does.
+    LONG certificate = 0;
+    LONG count = 0;
+    ASSERT_EQ(digest_->SelectCertificate(Bstr(u"").Get(), 0, &certificate, &count), S_OK);
+    ASSERT_NE(certificate, 0) << Error().message;
+    const LONG digest = MakeDigest(Sha256("x"));
+    EXPECT_TRUE(SignDigest(digest, certificate).empty());
+    EXPECT_EQ(Error().number, 9);
+    EXPECT_EQ(Error().message, "Not logged in");
+
+    ASSERT_FALSE(Login(kPin).failed);
+    EXPECT_EQ(SignDigest(digest, certificate).size(), 256u) << Error().message;
+    // A wrong PIN elsewhere ends the token's login; a login that comes back is not ours.
+    EXPECT_TRUE(other_login("0000").failed);
+    EXPECT_EQ(Select(), 0);
+    ASSERT_FALSE(other_login(kPin).failed);
+    EXPECT_EQ(Select(), 0);
+    EXPECT_EQ(Error().message, "Not logged in");
+}
+
 struct SigningCase {
     const char* token;
     Bytes TestTokens::*certificate;

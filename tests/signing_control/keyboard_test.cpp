@@ -1,6 +1,7 @@
 // reqInteractiveSign through the real executable on an X server in memory, used as a person
-// would: the PIN typed, Enter to sign, Enter for OK; or Escape to give up. Keys are real X
-// input events. Skipped when Xvfb cannot start.
+// would: the PIN typed, Enter to sign, Enter for OK; or Escape to give up; and what the PIN
+// typed there leaves behind for the page's later requests. Keys are real X input events.
+// Skipped when Xvfb cannot start.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,16 +9,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "components/digest/settings.h"
+#include "tests/digest/host_conversation.h"
 #include "tests/digest/test_tokens.h"
 #include "tests/signing_control/cms_check.h"
 #include "tests/support/host_process.h"
@@ -26,6 +30,8 @@ extern char** environ;
 
 namespace torvel::test {
 namespace {
+
+using ::testing::HasSubstr;
 
 constexpr char kXvfb[] = "/usr/bin/Xvfb";
 constexpr char kXdotool[] = "/usr/bin/xdotool";
@@ -109,43 +115,63 @@ class KeyboardSigning : public ::testing::Test {
                            .timeout = std::chrono::seconds(20)});
     }
 
-    // Runs the host over `requests` while the user waits for the dialog, gives it the input
-    // focus as a window manager would, types `pin` and then presses `key` every half second
-    // until the host has finished.
+    // The host's environment: the dialog on our X server, the component and the test tokens.
+    std::map<std::string, std::string> HostEnvironment() const {
+        return {{"DISPLAY", server_->display},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR},
+                {"XDG_CONFIG_HOME", config_home_.path()},
+                {"SOFTHSM2_CONF", Tokens().softhsm_conf}};
+    }
+
+    // The user, on a thread of its own until the object goes: waits for the dialog, gives it
+    // the input focus as a window manager would, types `pin` and Enter, and then presses
+    // `key` every half second.
+    class User {
+      public:
+        User(KeyboardSigning& test, std::string pin, std::string key)
+            : thread_([&test, this, pin = std::move(pin), key = std::move(key)] {
+                  const ProcessResult found =
+                      test.Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Brellin$"});
+                  const std::string window = found.out.substr(0, found.out.find('\n'));
+                  if (window.empty())
+                      return;
+                  test.Xdotool({"windowfocus", "--sync", window});
+                  if (!pin.empty()) {
+                      test.Xdotool({"type", "--delay", "40", pin});
+                      test.Xdotool({"key", "Return"});
+                  }
+                  while (!finished_) {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                      if (!finished_)
+                          test.Xdotool({"key", key});
+                  }
+              }) {}
+        ~User() {
+            finished_ = true;
+            thread_.join();
+        }
+
+      private:
+        std::atomic<bool> finished_{false};
+        std::thread thread_;
+    };
+
+    // Runs the host over `requests` while the user types `pin` into the dialog and then
+    // presses `key` until the host has finished.
     Session Run(const std::vector<std::string>& requests, const std::string& pin,
                 const std::string& key) {
-        std::atomic<bool> finished{false};
-        std::thread user([&] {
-            const ProcessResult found =
-                Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Brellin$"});
-            const std::string window = found.out.substr(0, found.out.find('\n'));
-            if (window.empty())
-                return;
-            Xdotool({"windowfocus", "--sync", window});
-            if (!pin.empty()) {
-                Xdotool({"type", "--delay", "40", pin});
-                Xdotool({"key", "Return"});
-            }
-            while (!finished) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                if (!finished)
-                    Xdotool({"key", key});
-            }
-        });
         std::string input;
         for (const std::string& request : requests)
             input += Frame(request);
-        const ProcessResult result =
-            RunHost(input, {.arguments = {"chrome-extension://test/"},
-                            .environment = {{"DISPLAY", server_->display},
-                                            {"QT_QPA_PLATFORM", "xcb"},
-                                            {"TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR},
-                                            {"XDG_CONFIG_HOME", config_home_.path()},
-                                            {"SOFTHSM2_CONF", Tokens().softhsm_conf}},
-                            .unset = {"WAYLAND_DISPLAY"},
-                            .timeout = std::chrono::seconds(60)});
-        finished = true;
-        user.join();
+        ProcessResult result;
+        {
+            const User user(*this, pin, key);
+            result = RunHost(input, {.arguments = {"chrome-extension://test/"},
+                                     .environment = HostEnvironment(),
+                                     .unset = {"WAYLAND_DISPLAY"},
+                                     .timeout = std::chrono::seconds(60)});
+        }
         return {Unframe(result.out), result.err, result.timed_out, result.status};
     }
 
@@ -160,14 +186,19 @@ const std::string kSign = R"({"reqInteractiveSign":{"generation":5}})";
 const std::string kSize = R"({"reqBufferSize":{"generation":6}})";
 const std::string kRead = R"({"reqReadBuffer":{"generation":7,"offset":0,"size":1000000}})";
 
-// The base64 data of a replReadBuffer reply.
-Bytes DataOf(const std::string& reply) {
-    const std::string start = R"("data":")";
+// The text of a reply's member `name`, empty when it has none.
+std::string TextOf(const std::string& reply, const std::string& name) {
+    const std::string start = "\"" + name + "\":\"";
     const auto from = reply.find(start);
     if (from == std::string::npos)
         return {};
     const auto begin = from + start.size();
-    return DecodeBase64(reply.substr(begin, reply.find('"', begin) - begin));
+    return reply.substr(begin, reply.find('"', begin) - begin);
+}
+
+// The base64 data of a replReadBuffer reply.
+Bytes DataOf(const std::string& reply) {
+    return DecodeBase64(TextOf(reply, "data"));
 }
 
 TEST_F(KeyboardSigning, PinEnterAndEnterSign) {
@@ -194,6 +225,58 @@ TEST_F(KeyboardSigning, EscapeCancelsAndKeepsTheBuffer) {
     ASSERT_EQ(session.replies.size(), 3u) << session.errors;
     EXPECT_EQ(session.replies[1], R"({"generation":5,"err_code":8,"err_msg":"User cancelled"})");
     EXPECT_EQ(DataOf(session.replies[2]), document);
+}
+
+// A PIN typed into the dialog signs the dialog's document and nothing else, whether or not the
+// page had logged in itself before.
+class DialogPin : public KeyboardSigning {
+  protected:
+    void SetUp() override {
+        KeyboardSigning::SetUp();
+        if (IsSkipped())
+            return;
+        host_ = std::make_unique<HostConversation>(HostEnvironment(), config_home_.File("stderr"));
+        const std::string challenge = host_->Ask(R"({"reqGetChallenge":{"generation":1}})");
+        const Bytes answer = SignWithPemKey(kDevKey, DecodeBase64(TextOf(challenge, "challenge")));
+        ASSERT_EQ(host_->Ask(R"({"reqVerifyChallenge":{"generation":2,"encryptedChallenge":")" +
+                             EncodeBase64(answer) + R"("}})"),
+                  R"({"replVerifyChallenge":{"generation":2}})");
+    }
+
+    // Signs `text` in the dialog with the PIN typed and Enter, Enter; then asks for a bare
+    // signature of a digest and returns that reply.
+    std::string SignInDialogThenDigest(const std::string& text) {
+        const Bytes document(text.begin(), text.end());
+        EXPECT_EQ(host_->Ask(Append(document)), R"({"replAppendBuffer":{"generation":1}})");
+        std::string dialog;
+        {
+            const User user(*this, kPin, "Return");
+            dialog = host_->Ask(kSign);
+        }
+        EXPECT_EQ(dialog, R"({"replInteractiveSign":{"generation":5}})");
+        return host_->Ask(R"({"reqSign":{"generation":6,"digest":")" + EncodeBase64(digest_) +
+                          R"(","filename":"any.pdf"}})");
+    }
+
+    const std::string kDevKey = TORVELHOST_SOURCE_DIR "/tests/keys/challenge-dev-key.pem";
+    const Bytes digest_ = Sha256("pay 1000 EUR");
+    std::unique_ptr<HostConversation> host_;
+};
+
+TEST_F(DialogPin, UnlocksNoFurtherSignature) {
+    const std::string not_logged_in = R"("err_msg":"Not logged in")";
+    EXPECT_THAT(host_->Ask(R"({"reqGetCert":{"generation":3}})"), HasSubstr(not_logged_in));
+    EXPECT_THAT(SignInDialogThenDigest("I agree to pay 1 EUR\n"), HasSubstr(not_logged_in));
+    EXPECT_THAT(host_->Ask(R"({"reqGetCert":{"generation":7}})"), HasSubstr(not_logged_in));
+}
+
+TEST_F(DialogPin, LeavesThePagesOwnLoginInPlace) {
+    ASSERT_EQ(host_->Ask(R"({"reqLogin":{"generation":3,"pin":"1234"}})"),
+              R"({"replLogin":{"generation":3}})");
+    const std::string reply = SignInDialogThenDigest("I agree to pay 1 EUR\n");
+    EXPECT_TRUE(
+        VerifiesWith(Tokens().rsa_certificate, digest_, DecodeBase64(TextOf(reply, "signature"))))
+        << reply;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "components/pkcs11/tokens.h"
 #include "components/signing_control/token_signer.h"
 #include "tests/digest/test_tokens.h"
 #include "tests/signing_control/cms_check.h"
@@ -103,6 +104,32 @@ TEST(TokenSigningCertificate, IsTheOneSigningUsesEvenBeforeLogin) {
         const auto after = signer.SigningCertificate({{0x8180}});
         ASSERT_TRUE(after.Ok());
         EXPECT_EQ(*after, signed_document->certificate);
+    }
+}
+
+// The PIN serves one signature: the token's login, which every session of the process shares,
+// is as the signer found it afterwards, whether signing worked or not.
+TEST(TokenSigningLogin, IsLeftAsItWasFound) {
+    auto module = pkcs11::Module::Load(Tokens().module);
+    ASSERT_TRUE(module.Ok()) << module.error().message;
+    const auto token = pkcs11::ChooseToken(*module, kRsaToken);
+    ASSERT_TRUE(token.Ok()) << token.error().message;
+    auto observer = pkcs11::Session::Open(*module, token->slot);
+    ASSERT_TRUE(observer.Ok()) << observer.error().message;
+    struct Case {
+        bool logged_in_before;
+        const char* pin;
+    };
+    for (const Case c : {Case{false, kPin}, Case{false, "9999"}, Case{true, kPin}}) {
+        SCOPED_TRACE(std::string(c.logged_in_before ? "logged in before, PIN " : "PIN ") + c.pin);
+        if (c.logged_in_before) {
+            ASSERT_FALSE(observer->Login(std::string_view(kPin), false).Failed());
+        }
+        TokenSigner signer = SignerFor(kRsaToken);
+        EXPECT_EQ(signer.Sign(std::string_view(c.pin), ToBytes("x"), false, {}).Ok(),
+                  c.pin == std::string(kPin));
+        EXPECT_EQ(observer->LoggedIn(), c.logged_in_before);
+        ASSERT_FALSE(observer->Logout().Failed());
     }
 }
 
