@@ -2,50 +2,29 @@
 
 #include <openssl/evp.h>
 
-#include <string_view>
+#include "components/signing_control/utf8_reader.h"
 
 namespace torvel::signing_control {
 namespace {
 
-// Valid UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF) without control
-// characters other than tab, line feed, form feed and carriage return.
-bool IsText(std::span<const std::uint8_t> bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = bytes[i];
-        if (lead < 0x80) {
-            if ((lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\f' && lead != '\r') ||
-                lead == 0x7F) {
-                return false;
-            }
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint32_t value = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            value = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            value = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            value = lead & 0x07;
-        } else {
+constexpr std::string_view kPdfHeader = "%PDF-";
+constexpr std::string_view kPdfEnd = "%%EOF";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view AsText(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Valid UTF-8 without control characters other than tab, line feed, form feed and carriage
+// return.
+bool IsText(std::string_view text) {
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const auto c = NextCodePoint(text, position);
+        if (!c)
             return false;
-        }
-        if (bytes.size() - i < length)
+        if ((*c < 0x20 && *c != '\t' && *c != '\n' && *c != '\f' && *c != '\r') || *c == 0x7F)
             return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            value = (value << 6) | (bytes[i + k] & 0x3F);
-        }
-        const std::uint32_t smallest = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0x80;
-        if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
-        i += length;
     }
     return true;
 }
@@ -53,18 +32,41 @@ bool IsText(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 DocumentKind KindOf(std::span<const std::uint8_t> document) {
-    const std::string_view text(reinterpret_cast<const char*>(document.data()), document.size());
-    if (text.substr(0, 1024).find("%PDF-") != std::string_view::npos)
+    const std::string_view text = AsText(document);
+    if (text.starts_with(kPdfHeader))
         return DocumentKind::kPdf;
-    if (document.empty() || !IsText(document))
+    if (document.empty() || !IsText(text))
         return DocumentKind::kOther;
     std::string_view body = text;
-    if (body.starts_with("\xEF\xBB\xBF"))
-        body.remove_prefix(3);
+    if (body.starts_with(kByteOrderMark))
+        body.remove_prefix(kByteOrderMark.size());
     const auto first = body.find_first_not_of(" \t\r\n\f");
     if (first != std::string_view::npos && body[first] == '<')
         return DocumentKind::kXml;
     return DocumentKind::kText;
+}
+
+std::string_view MediaTypeOf(DocumentKind kind) {
+    switch (kind) {
+        case DocumentKind::kPdf:
+            return "application/pdf";
+        case DocumentKind::kXml:
+            return "application/xml";
+        case DocumentKind::kText:
+            return "text/plain";
+        case DocumentKind::kOther:
+            break;
+    }
+    return {};
+}
+
+std::optional<std::size_t> BytesAfterPdfEnd(std::span<const std::uint8_t> document) {
+    const std::string_view text = AsText(document);
+    const auto marker = text.rfind(kPdfEnd);
+    if (marker == std::string_view::npos)
+        return std::nullopt;
+    const auto rest = text.find_first_not_of("\r\n", marker + kPdfEnd.size());
+    return rest == std::string_view::npos ? 0 : text.size() - rest;
 }
 
 std::string Sha256Hex(std::span<const std::uint8_t> document) {
@@ -78,6 +80,16 @@ std::string Sha256Hex(std::span<const std::uint8_t> document) {
         hex += kDigits[digest[i] & 0xF];
     }
     return hex;
+}
+
+DocumentFacts Inspect(std::span<const std::uint8_t> document) {
+    DocumentFacts facts;
+    facts.kind = KindOf(document);
+    facts.size = document.size();
+    facts.sha256 = Sha256Hex(document);
+    if (facts.kind == DocumentKind::kPdf)
+        facts.bytes_after_pdf_end = BytesAfterPdfEnd(document);
+    return facts;
 }
 
 }  // namespace torvel::signing_control

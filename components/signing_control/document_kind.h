@@ -1,22 +1,43 @@
-// How the control shows a document: PDF as pages, text and XML as text, anything else by its
-// type, size and SHA-256.
+// What a document is, before anything draws it: the kind the control draws it as, the facts the
+// dialog always shows (type, size, SHA-256), and what a PDF viewer would leave out of view.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace torvel::signing_control {
 
 enum class DocumentKind { kPdf, kXml, kText, kOther };
 
-// PDF: "%PDF-" within the first 1024 bytes. Text: valid UTF-8 (a byte-order mark allowed)
-// without control characters other than tab, line feed, form feed and carriage return; XML is
-// such text that starts with "<" after any blanks. Everything else, and the empty document,
-// is kOther.
+// PDF: starts with "%PDF-" (a PDF reader would also find the header further in, so a document
+// of another kind could carry a PDF to show in its place). Text: valid UTF-8 (a byte-order mark
+// allowed) without control characters other than tab, line feed, form feed and carriage
+// return; XML is such text that starts with "<" after any blanks. Everything else, and the
+// empty document, is kOther.
 DocumentKind KindOf(std::span<const std::uint8_t> document);
+
+// The media type of the kinds the control draws; empty for kOther.
+std::string_view MediaTypeOf(DocumentKind kind);
+
+// The bytes after the last "%%EOF" marker and the line ends that follow it, which a PDF
+// viewer does not show; no value when there is no marker.
+std::optional<std::size_t> BytesAfterPdfEnd(std::span<const std::uint8_t> document);
 
 // Lower-case hex.
 std::string Sha256Hex(std::span<const std::uint8_t> document);
+
+struct DocumentFacts {
+    DocumentKind kind = DocumentKind::kOther;
+    std::size_t size = 0;
+    std::string sha256;
+    // PDF only: see BytesAfterPdfEnd.
+    std::optional<std::size_t> bytes_after_pdf_end;
+};
+
+DocumentFacts Inspect(std::span<const std::uint8_t> document);
 
 }  // namespace torvel::signing_control

@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStringList>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <openssl/crypto.h>
@@ -24,6 +27,7 @@
 
 #include "components/pkcs11/secret.h"
 #include "components/signing_control/document_kind.h"
+#include "components/signing_control/visible_text.h"
 
 namespace torvel::signing_control {
 namespace {
@@ -35,6 +39,25 @@ QString FromUtf8(const std::string& text) {
 QByteArray ToByteArray(const Bytes& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<qsizetype>(bytes.size()));
+}
+
+// Borrows the bytes; for calls that only read them at once.
+QByteArray BorrowByteArray(const Bytes& bytes) {
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<qsizetype>(bytes.size()));
+}
+
+// The type as the control draws the document, or as Qt's MIME database knows it when the
+// control cannot draw it: "description (media type)".
+QString TypeText(const DocumentFacts& facts, const Bytes& document) {
+    const QMimeDatabase database;
+    const std::string_view media = MediaTypeOf(facts.kind);
+    const QString name = QString::fromLatin1(media.data(), static_cast<qsizetype>(media.size()));
+    const QMimeType type = media.empty() ? database.mimeTypeForData(BorrowByteArray(document))
+                                         : database.mimeTypeForName(name);
+    if (!type.isValid())
+        return name;
+    return QStringLiteral("%1 (%2)").arg(type.comment(), type.name());
 }
 
 QPushButton* Button(const QString& text, QWidget* parent) {
@@ -81,6 +104,7 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     text_view_ = new QPlainTextEdit(document_view_);
     text_view_->setReadOnly(true);
     text_view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_view_->setUndoRedoEnabled(false);
     summary_ = new QLabel(document_view_);
     summary_->setAlignment(Qt::AlignCenter);
     summary_->setWordWrap(true);
@@ -90,6 +114,10 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     document_view_->addWidget(summary_);
     summary_->setText(tr("No document"));
     document_view_->setCurrentWidget(summary_);
+    // Type, size and SHA-256 are shown whatever the settings show or hide.
+    facts_ = new QLabel(this);
+    facts_->setWordWrap(true);
+    facts_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     certificate_box_ = new QGroupBox(tr("Signing certificate"), this);
     certificate_text_ = new QLabel(certificate_box_);
@@ -117,12 +145,14 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
 
     // Names for accessibility tools and tests.
     const std::pair<QObject*, const char*> names[] = {{document_view_, "documentView"},
+                                                      {pdf_view_, "pdfView"},
                                                       {page_image_, "page"},
                                                       {page_number_, "pageNumber"},
                                                       {previous_page_, "previousPage"},
                                                       {next_page_, "nextPage"},
                                                       {text_view_, "text"},
                                                       {summary_, "summary"},
+                                                      {facts_, "documentFacts"},
                                                       {certificate_box_, "certificateView"},
                                                       {certificate_text_, "certificate"},
                                                       {pin_, "pin"},
@@ -133,6 +163,7 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(document_view_, 1);
+    layout->addWidget(facts_);
     layout->addWidget(certificate_box_);
     layout->addLayout(pin_row);
     layout->addWidget(status_);
@@ -190,31 +221,71 @@ bool SigningWidget::eventFilter(QObject* watched, QEvent* event) {
 void SigningWidget::ShowDocument() {
     pdf_.reset();
     const Bytes& document = state_->Document();
-    const DocumentKind kind = KindOf(document);
-    if (kind == DocumentKind::kPdf) {
+    const DocumentFacts facts = Inspect(document);
+    facts_->setText(tr("Type: %1\nSize: %2 bytes\nSHA-256: %3")
+                        .arg(TypeText(facts, document),
+                             QLocale().toString(static_cast<qulonglong>(facts.size)),
+                             QString::fromLatin1(facts.sha256)));
+    QStringList notes;
+    if (facts.kind == DocumentKind::kPdf) {
         pdf_ = Poppler::Document::loadFromData(ToByteArray(document));
         if (pdf_ && !pdf_->isLocked() && pdf_->numPages() > 0) {
             pdf_->setRenderHint(Poppler::Document::Antialiasing);
             pdf_->setRenderHint(Poppler::Document::TextAntialiasing);
             document_view_->setCurrentWidget(pdf_view_);
             ShowPage();
-            return;
+            if (!facts.bytes_after_pdf_end) {
+                notes << tr("The PDF has no end marker (%%EOF): the view may not show all of it.");
+            } else if (*facts.bytes_after_pdf_end > 0) {
+                notes << tr("The document holds %1 bytes after the end of the PDF, which the "
+                            "view does not show.")
+                             .arg(QLocale().toString(
+                                 static_cast<qulonglong>(*facts.bytes_after_pdf_end)));
+            }
+        } else {
+            pdf_.reset();
+            summary_->setText(tr("This PDF document cannot be shown."));
+            document_view_->setCurrentWidget(summary_);
         }
-        pdf_.reset();
-    } else if (kind == DocumentKind::kText || kind == DocumentKind::kXml) {
-        text_view_->setPlainText(FromUtf8(std::string(document.begin(), document.end())));
+    } else if (facts.kind == DocumentKind::kText || facts.kind == DocumentKind::kXml) {
+        if (const std::size_t marks = ShowText(document); marks > 0) {
+            notes << tr("The text holds %1 characters that are invisible, control the output or "
+                        "change the direction of the text; they are shown as [U+…] codes.")
+                         .arg(QLocale().toString(static_cast<qulonglong>(marks)));
+        }
         document_view_->setCurrentWidget(text_view_);
-        return;
+    } else {
+        summary_->setText(tr("This document cannot be shown: check its type, size and SHA-256."));
+        document_view_->setCurrentWidget(summary_);
     }
-    const QMimeType type = QMimeDatabase().mimeTypeForData(ToByteArray(document));
-    const QString type_text = kind == DocumentKind::kPdf
-                                  ? tr("PDF document that cannot be shown")
-                                  : QStringLiteral("%1 (%2)").arg(type.comment(), type.name());
-    summary_->setText(tr("Type: %1\nSize: %2 bytes\nSHA-256: %3")
-                          .arg(type_text,
-                               QLocale().toString(static_cast<qlonglong>(document.size())),
-                               QString::fromLatin1(Sha256Hex(document))));
-    document_view_->setCurrentWidget(summary_);
+    document_notes_ = notes.join(QLatin1Char('\n'));
+    SetStatus(status_message_);
+}
+
+std::size_t SigningWidget::ShowText(const Bytes& document) {
+    const VisibleText visible =
+        MakeVisible({reinterpret_cast<const char*>(document.data()), document.size()});
+    QTextCharFormat plain;
+    QTextCharFormat mark;
+    mark.setBackground(palette().color(QPalette::Highlight));
+    mark.setForeground(palette().color(QPalette::HighlightedText));
+    text_view_->clear();
+    QTextCursor cursor(text_view_->document());
+    cursor.beginEditBlock();
+    for (const TextRun& run : visible.runs)
+        cursor.insertText(FromUtf8(run.text), run.mark ? mark : plain);
+    cursor.endEditBlock();
+    text_view_->moveCursor(QTextCursor::Start);
+    return visible.marks;
+}
+
+void SigningWidget::SetStatus(const QString& message) {
+    status_message_ = message;
+    if (document_notes_.isEmpty() || message.isEmpty()) {
+        status_->setText(document_notes_ + message);
+    } else {
+        status_->setText(document_notes_ + QLatin1Char('\n') + message);
+    }
 }
 
 void SigningWidget::ShowPage() {
@@ -246,12 +317,12 @@ void SigningWidget::ShowCertificate() {
     if (!outcome.facts) {
         certificate_text_->setText(tr("No certificate"));
         if (!state_->Signed())
-            status_->setText(FromUtf8(outcome.message));
+            SetStatus(FromUtf8(outcome.message));
         return;
     }
     ShowFacts(*outcome.facts);
     if (!state_->Signed())
-        status_->setText(tr("Enter your PIN and press Sign."));
+        SetStatus(tr("Enter your PIN and press Sign."));
 }
 
 void SigningWidget::ShowFacts(const CertificateFacts& facts) {
@@ -277,12 +348,12 @@ void SigningWidget::Sign() {
         pin.Append(c);
     OPENSSL_cleanse(utf8.data(), static_cast<std::size_t>(utf8.size()));
 
-    status_->setText(tr("Signing…"));
+    SetStatus(tr("Signing…"));
     status_->repaint();
     const std::string error = state_->Sign(pin.Bytes());
     pin.Wipe();
     if (!error.empty()) {
-        status_->setText(FromUtf8(error));
+        SetStatus(FromUtf8(error));
         pin_->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -294,7 +365,7 @@ void SigningWidget::Sign() {
         ShowFacts(*facts);
     const QString signer = facts && !facts->common_name.empty() ? FromUtf8(facts->common_name)
                                                                 : tr("the token's certificate");
-    status_->setText(tr("Signed by %1. Press OK to finish.").arg(signer));
+    SetStatus(tr("Signed by %1. Press OK to finish.").arg(signer));
 }
 
 }  // namespace torvel::signing_control

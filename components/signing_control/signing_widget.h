@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
 
 #include "components/signing_control/signing_state.h"
@@ -35,7 +36,12 @@ class SigningWidget final : public QWidget {
 
   private:
     void ShowDocument();
+    // Shows text with every character that draws nothing or moves text shown by its mark;
+    // the number of marks.
+    std::size_t ShowText(const Bytes& document);
     void ShowPage();
+    // The status line: what the document view leaves out, if anything, then `message`.
+    void SetStatus(const QString& message);
     void ShowCertificate();
     void ShowFacts(const CertificateFacts& facts);
     void Sign();
@@ -53,6 +59,7 @@ class SigningWidget final : public QWidget {
     QLabel* page_number_;
     QPlainTextEdit* text_view_;
     QLabel* summary_;
+    QLabel* facts_;
     std::unique_ptr<Poppler::Document> pdf_;
     int page_ = 0;
 
@@ -62,6 +69,8 @@ class SigningWidget final : public QWidget {
     QLineEdit* pin_;
     QPushButton* sign_;
     QLabel* status_;
+    QString document_notes_;
+    QString status_message_;
 };
 
 }  // namespace torvel::signing_control

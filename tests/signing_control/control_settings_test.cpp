@@ -1,21 +1,15 @@
 // The signing control's interface on its own: what each start-up setting does to the view and
 // to the signed document, and the calls it refuses.
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <gmock/gmock.h>
 
-#include <memory>
 #include <string>
 
-#include "contracts/isigning_control.h"
-#include "platform/com_ptr.h"
-#include "platform/posix/qt/control_widget.h"
 #include "tests/signing_control/cms_check.h"
-#include "tests/signing_control/dialog_fixture.h"
+#include "tests/signing_control/control_fixture.h"
 #include "tests/signing_control/test_pdf.h"
 
 namespace torvel::test {
@@ -23,52 +17,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-Bytes ToBytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
-
-class ControlSettings : public SigningControlTest {
-  protected:
-    void SetUp() override {
-        ASSERT_EQ(CoCreateInstance(CLSID_CSigningControl, nullptr, CLSCTX_ALL, IID_ISigningControl,
-                                   control.PutVoid()),
-                  S_OK);
-        ComPtr<IControlWidget> provider;
-        ASSERT_EQ(control.As(&provider), S_OK);
-        parent = std::make_unique<QWidget>();
-        parent->resize(800, 600);
-        QWidget* created = nullptr;
-        ASSERT_EQ(provider->CreateWidget(parent.get(), &created), S_OK);
-        created->setGeometry(0, 0, 800, 600);
-        parent->show();
-        widget = created;
-    }
-    void TearDown() override {
-        control.Reset();
-        parent.reset();
-    }
-
-    HRESULT Load(const Bytes& document) {
-        const Variant bytes = Variant::FromBytes(document);
-        const HRESULT hr = control->LoadDocument(bytes.Get());
-        QApplication::processEvents();
-        return hr;
-    }
-    template <class T>
-    T* Child(const char* name) {
-        return widget->findChild<T*>(name);
-    }
-    // Types the PIN and presses Sign; the status line afterwards.
-    std::string Sign(const char* pin) {
-        Child<QLineEdit>("pin")->setText(pin);
-        Child<QPushButton>("sign")->click();
-        return Child<QLabel>("status")->text().toStdString();
-    }
-
-    ComPtr<ISigningControl> control;
-    std::unique_ptr<QWidget> parent;
-    QWidget* widget = nullptr;
-};
+using ControlSettings = ControlTest;
 
 TEST_F(ControlSettings, ShowFlagsHideTheirParts) {
     struct Part {
@@ -113,20 +62,6 @@ TEST_F(ControlSettings, FirstPageAndZoomPlaceThePdf) {
         EXPECT_EQ(control->SetZoom(mode, factor), E_INVALIDARG);
     }
     EXPECT_EQ(control->SetFirstPage(-1), E_INVALIDARG);
-}
-
-TEST_F(ControlSettings, TextAndOtherDocuments) {
-    ASSERT_EQ(Load(ToBytes("<?xml version=\"1.0\"?>\n<order id=\"7\"/>")), S_OK);
-    EXPECT_EQ(Child<QPlainTextEdit>("text")->toPlainText(),
-              "<?xml version=\"1.0\"?>\n<order id=\"7\"/>");
-    ASSERT_EQ(Load(ToBytes(std::string("\x89PNG\r\n\x1A\n\0\0\0", 11))), S_OK);
-    const std::string summary = Child<QLabel>("summary")->text().toStdString();
-    EXPECT_THAT(summary, HasSubstr("Size: 11 bytes"));
-    EXPECT_THAT(summary, HasSubstr("image/png"));
-    EXPECT_THAT(summary, HasSubstr("SHA-256: "));
-
-    Variant not_bytes = Variant::FromLong(3);
-    EXPECT_EQ(control->LoadDocument(not_bytes.Get()), E_INVALIDARG);
 }
 
 TEST_F(ControlSettings, CertificateFilterDecidesWhatMaySign) {

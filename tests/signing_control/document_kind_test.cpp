@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "components/signing_control/document_kind.h"
@@ -14,8 +15,12 @@ TEST(DocumentKind, ChoosesTheView) {
     };
     const Case cases[] = {
         {"%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", DocumentKind::kPdf},
-        {std::string(100, ' ') + "%PDF-1.4", DocumentKind::kPdf},
-        {std::string(1100, ' ') + "%PDF-1.4", DocumentKind::kText},
+        {"%PDF-", DocumentKind::kPdf},
+        // A PDF reader looks for the header in the first 1024 bytes; the control does not.
+        {std::string(100, ' ') + "%PDF-1.4", DocumentKind::kText},
+        {"\xEF\xBB\xBF%PDF-1.4", DocumentKind::kText},
+        {"<?xml version=\"1.0\"?><!--\n%PDF-1.4\n%%EOF\n--><order/>", DocumentKind::kXml},
+        {"\n%PDF-1.4\n\x01", DocumentKind::kOther},
         {"<?xml version=\"1.0\"?><a/>", DocumentKind::kXml},
         {"\xEF\xBB\xBF\n  <root>\xC3\xA9</root>", DocumentKind::kXml},
         {"Plain text\r\n\twith \xE2\x82\xAC and \xF0\x9F\x98\x80\f", DocumentKind::kText},
@@ -32,6 +37,24 @@ TEST(DocumentKind, ChoosesTheView) {
         SCOPED_TRACE(c.document);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.document.data());
         EXPECT_EQ(KindOf({bytes, c.document.size()}), c.kind);
+    }
+}
+
+TEST(DocumentKind, BytesAfterTheLastPdfEnd) {
+    struct Case {
+        std::string document;
+        std::optional<std::size_t> after;
+    };
+    const Case cases[] = {
+        {"%PDF-1.4\n%%EOF", 0},       {"%PDF-1.4\n%%EOF\r\n", 0},
+        {"%PDF-1.4\n%%EOF\n\n\r", 0}, {"%PDF-1.4\n%%EOF\n<a/>\n", 5},
+        {"%PDF-1.4\n%%EOF \n", 2},    {"%PDF-1.4\n%%EOF\nupdate\n%%EOF\n", 0},
+        {"%PDF-1.4\n%%EOF\n%%EO", 4}, {"%PDF-1.4\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.document.data());
+        EXPECT_EQ(BytesAfterPdfEnd({bytes, c.document.size()}), c.after);
     }
 }
 

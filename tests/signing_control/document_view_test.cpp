@@ -1,0 +1,158 @@
+// What the control shows of a document is what is signed: the view it draws the document in,
+// what that view leaves out, and the facts it always shows.
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "tests/signing_control/control_fixture.h"
+#include "tests/signing_control/test_pdf.h"
+
+namespace torvel::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kDocuments = TORVELHOST_SOURCE_DIR "/tests/signing_control/documents/";
+
+std::string Hex(const Bytes& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const std::uint8_t byte : bytes) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0xF];
+    }
+    return hex;
+}
+
+class DocumentView : public ControlTest {
+  protected:
+    QWidget* Shown() { return Child<QStackedWidget>("documentView")->currentWidget(); }
+    std::string Text() { return Child<QPlainTextEdit>("text")->toPlainText().toStdString(); }
+    std::string Status() { return Child<QLabel>("status")->text().toStdString(); }
+    std::string Facts() {
+        const auto* facts = Child<QLabel>("documentFacts");
+        return facts ? facts->text().toStdString() : std::string();
+    }
+
+    // Whether the text view draws the `length` characters at `position` as a mark.
+    bool DrawnAsMark(int position, int length) {
+        QTextCursor cursor(Child<QPlainTextEdit>("text")->document());
+        for (int i = 1; i <= length; ++i) {
+            cursor.setPosition(position + i);
+            if (cursor.charFormat().background().style() == Qt::NoBrush)
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(DocumentView, IsAPdfOnlyFromTheFirstByte) {
+    // An XML order for 1000.00 EUR carrying, in a comment, a whole PDF that says 1.00 EUR: a
+    // PDF reader finds the PDF and draws it.
+    const std::string order = ReadFile(kDocuments + "subscription-order.xml");
+    ASSERT_EQ(Load(ToBytes(order)), S_OK);
+    EXPECT_EQ(Shown(), Child<QWidget>("text"));
+    EXPECT_EQ(Text(), order);
+    EXPECT_THAT(Facts(), HasSubstr("(application/xml)"));
+
+    ASSERT_EQ(Load(MakePdf(1)), S_OK);
+    EXPECT_EQ(Shown(), Child<QWidget>("pdfView"));
+}
+
+TEST_F(DocumentView, NamesTheBytesAfterTheEndOfThePdf) {
+    const Bytes pdf = MakePdf(1);
+    const std::string end(pdf.end() - 6, pdf.end());
+    ASSERT_EQ(end, "%%EOF\n");
+    const std::string after_end = "after the end of the PDF, which the view does not show";
+    struct Case {
+        std::string tail;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"\r\n\n", ""},
+        {"<order><amount>1000.00</amount></order>\n", "40 bytes " + after_end},
+        {"%%EOF trails\n%%EOF", ""},
+        {"%%EOF trails\n%%EOF \n", "2 bytes " + after_end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        Bytes document = pdf;
+        document.insert(document.end(), c.tail.begin(), c.tail.end());
+        ASSERT_EQ(Load(document), S_OK);
+        EXPECT_EQ(Shown(), Child<QWidget>("pdfView"));
+        if (c.note.empty()) {
+            EXPECT_THAT(Status(), Not(HasSubstr(after_end)));
+        } else {
+            EXPECT_THAT(Status(), HasSubstr(c.note));
+        }
+        // The note stays with the document whatever the status line says next.
+        EXPECT_THAT(Status(), HasSubstr("Enter your PIN and press Sign."));
+    }
+    ASSERT_EQ(Load(Bytes(pdf.begin(), pdf.end() - 6)), S_OK);
+    EXPECT_THAT(Status(), HasSubstr("The PDF has no end marker"));
+}
+
+TEST_F(DocumentView, MarksCharactersThatHideOrReorderText) {
+    // The right-to-left override draws "00.1" as "1.00"; the literal text "[U+2068]" is the
+    // document's own and is drawn as such.
+    const std::string text =
+        "Total: \u202E00.1\u202C EUR [U+2068]\n"
+        "tab\tzero\u200Bwidth\u2066isolate\u2069 feed\f bom\uFEFF nel\u0085 tag\U000E0041 "
+        "ls\u2028\r\n";
+    ASSERT_EQ(Load(ToBytes(text)), S_OK);
+    EXPECT_EQ(Shown(), Child<QWidget>("text"));
+    const std::string shown =
+        "Total: [U+202E]00.1[U+202C] EUR [U+2068]\n"
+        "tab\tzero[U+200B]width[U+2066]isolate[U+2069] feed[U+000C] bom[U+FEFF] nel[U+0085] "
+        "tag[U+E0041] ls[U+2028]\n";
+    EXPECT_EQ(Text(), shown);
+    const QString drawn = QString::fromStdString(shown);
+    EXPECT_TRUE(DrawnAsMark(static_cast<int>(drawn.indexOf("[U+202E]")), 8));
+    EXPECT_TRUE(DrawnAsMark(static_cast<int>(drawn.indexOf("[U+E0041]")), 9));
+    EXPECT_FALSE(DrawnAsMark(static_cast<int>(drawn.indexOf("[U+2068]")), 8));
+    EXPECT_THAT(Status(), HasSubstr("The text holds 10 characters that are invisible"));
+
+    ASSERT_EQ(Load(ToBytes("Plain text\r\nwith \u00E9 and \t tabs\n")), S_OK);
+    EXPECT_THAT(Status(), Not(HasSubstr("The text holds")));
+}
+
+TEST_F(DocumentView, AlwaysShowsTypeSizeAndSha256) {
+    struct Case {
+        Bytes document;
+        const char* type;
+    };
+    const Case cases[] = {
+        {ToBytes("<?xml version=\"1.0\"?>\n<order id=\"7\"/>"), "(application/xml)"},
+        {ToBytes("Order 42\n"), "(text/plain)"},
+        {ToBytes(std::string("\x89PNG\r\n\x1A\n\0\0\0", 11)), "(image/png)"},
+        {MakePdf(1), "(application/pdf)"},
+        {ToBytes("%PDF-1.4 and nothing a reader can open"), "(application/pdf)"},
+    };
+    for (const bool view_shown : {true, false}) {
+        ASSERT_EQ(control->ShowDocumentView(view_shown ? -1 : 0), S_OK);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.type);
+            ASSERT_EQ(Load(c.document), S_OK);
+            ASSERT_NE(Child<QLabel>("documentFacts"), nullptr);
+            EXPECT_TRUE(Child<QLabel>("documentFacts")->isVisible());
+            EXPECT_THAT(Facts(), HasSubstr(c.type));
+            const QString size = QLocale().toString(static_cast<qulonglong>(c.document.size()));
+            EXPECT_THAT(Facts(), HasSubstr("Size: " + size.toStdString() + " bytes"));
+            const Bytes digest =
+                Sha256({reinterpret_cast<const char*>(c.document.data()), c.document.size()});
+            EXPECT_THAT(Facts(), HasSubstr("SHA-256: " + Hex(digest)));
+        }
+    }
+    EXPECT_EQ(control->LoadDocument(Variant::FromLong(3).Get()), E_INVALIDARG);
+}
+
+}  // namespace
+}  // namespace torvel::test
