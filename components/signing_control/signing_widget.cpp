@@ -228,38 +228,41 @@ void SigningWidget::ShowDocument() {
                              QString::fromLatin1(facts.sha256)));
     QStringList notes;
     if (facts.kind == DocumentKind::kPdf) {
-        pdf_ = Poppler::Document::loadFromData(ToByteArray(document));
-        if (pdf_ && !pdf_->isLocked() && pdf_->numPages() > 0) {
-            pdf_->setRenderHint(Poppler::Document::Antialiasing);
-            pdf_->setRenderHint(Poppler::Document::TextAntialiasing);
-            document_view_->setCurrentWidget(pdf_view_);
-            ShowPage();
-            if (!facts.bytes_after_pdf_end) {
-                notes << tr("The PDF has no end marker (%%EOF): the view may not show all of it.");
-            } else if (*facts.bytes_after_pdf_end > 0) {
-                notes << tr("The document holds %1 bytes after the end of the PDF, which the "
-                            "view does not show.")
-                             .arg(QLocale().toString(
-                                 static_cast<qulonglong>(*facts.bytes_after_pdf_end)));
-            }
-        } else {
-            pdf_.reset();
-            summary_->setText(tr("This PDF document cannot be shown."));
-            document_view_->setCurrentWidget(summary_);
-        }
+        notes = ShowPdf(facts, document);
     } else if (facts.kind == DocumentKind::kText || facts.kind == DocumentKind::kXml) {
         if (const std::size_t marks = ShowText(document); marks > 0) {
             notes << tr("The text holds %1 characters that are invisible, control the output or "
                         "change the direction of the text; they are shown as [U+…] codes.")
                          .arg(QLocale().toString(static_cast<qulonglong>(marks)));
         }
-        document_view_->setCurrentWidget(text_view_);
     } else {
         summary_->setText(tr("This document cannot be shown: check its type, size and SHA-256."));
         document_view_->setCurrentWidget(summary_);
     }
     document_notes_ = notes.join(QLatin1Char('\n'));
     SetStatus(status_message_);
+}
+
+QStringList SigningWidget::ShowPdf(const DocumentFacts& facts, const Bytes& document) {
+    pdf_ = Poppler::Document::loadFromData(ToByteArray(document));
+    if (!pdf_ || pdf_->isLocked() || pdf_->numPages() == 0) {
+        pdf_.reset();
+        summary_->setText(tr("This PDF document cannot be shown."));
+        document_view_->setCurrentWidget(summary_);
+        return {};
+    }
+    pdf_->setRenderHint(Poppler::Document::Antialiasing);
+    pdf_->setRenderHint(Poppler::Document::TextAntialiasing);
+    document_view_->setCurrentWidget(pdf_view_);
+    ShowPage();
+    if (!facts.bytes_after_pdf_end)
+        return {tr("The PDF has no end marker (%%EOF): the view may not show all of it.")};
+    if (*facts.bytes_after_pdf_end > 0) {
+        return {tr("The document holds %1 bytes after the end of the PDF, which the view does "
+                   "not show.")
+                    .arg(QLocale().toString(static_cast<qulonglong>(*facts.bytes_after_pdf_end)))};
+    }
+    return {};
 }
 
 std::size_t SigningWidget::ShowText(const Bytes& document) {
@@ -276,6 +279,7 @@ std::size_t SigningWidget::ShowText(const Bytes& document) {
         cursor.insertText(FromUtf8(run.text), run.mark ? mark : plain);
     cursor.endEditBlock();
     text_view_->moveCursor(QTextCursor::Start);
+    document_view_->setCurrentWidget(text_view_);
     return visible.marks;
 }
 

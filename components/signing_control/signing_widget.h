@@ -1,12 +1,15 @@
-// The control's user interface: the document, the signer's certificate, the PIN field with the
-// Sign button, and a status line. The PIN field takes the focus first and Enter in it signs.
+// The control's user interface: the document with its type, size and SHA-256, the signer's
+// certificate, the PIN field with the Sign button, and a status line. The PIN field takes the
+// focus first and Enter in it signs.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <cstddef>
 #include <memory>
 
+#include "components/signing_control/document_kind.h"
 #include "components/signing_control/signing_state.h"
 
 class QGroupBox;
@@ -36,6 +39,8 @@ class SigningWidget final : public QWidget {
 
   private:
     void ShowDocument();
+    // Draws a PDF; what the view leaves out of it, for the status line.
+    QStringList ShowPdf(const DocumentFacts& facts, const Bytes& document);
     // Shows text with every character that draws nothing or moves text shown by its mark;
     // the number of marks.
     std::size_t ShowText(const Bytes& document);
