@@ -2,6 +2,7 @@
 
 #include <openssl/cms.h>
 #include <openssl/err.h>
+#include <openssl/ess.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -21,6 +22,15 @@ struct Deleter {
 using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 using CmsPtr = std::unique_ptr<CMS_ContentInfo, Deleter<CMS_ContentInfo, CMS_ContentInfo_free>>;
 using TimePtr = std::unique_ptr<ASN1_TIME, Deleter<ASN1_TIME, ASN1_TIME_free>>;
+using SigningCertPtr =
+    std::unique_ptr<ESS_SIGNING_CERT_V2, Deleter<ESS_SIGNING_CERT_V2, ESS_SIGNING_CERT_V2_free>>;
+
+// Which signed attributes beside content type and message digest the signer info carries.
+struct Profile {
+    bool detached = false;
+    bool signing_time = true;
+    bool signing_certificate = false;
+};
 
 pkcs11::Error Failure(std::string message) {
     ERR_clear_error();
@@ -75,11 +85,24 @@ bool SignedAttributesDer(CMS_SignerInfo* info, Bytes* out) {
     return true;
 }
 
-}  // namespace
+// The signing-certificate-v2 attribute: the SHA-256 of the certificate with its issuer and
+// serial number, so the signature names the certificate it was made with.
+bool AddSigningCertificate(CMS_SignerInfo* info, X509* certificate) {
+    SigningCertPtr value(OSSL_ESS_signing_cert_v2_new_init(EVP_sha256(), certificate, nullptr, 1));
+    unsigned char* der = nullptr;
+    const int length = value ? i2d_ESS_SIGNING_CERT_V2(value.get(), &der) : 0;
+    if (length <= 0)
+        return false;
+    const int added = CMS_signed_add1_attr_by_NID(info, NID_id_smime_aa_signingCertificateV2,
+                                                  V_ASN1_SEQUENCE, der, length);
+    OPENSSL_free(der);
+    return added == 1;
+}
 
-pkcs11::Result<Bytes> MakeSignedData(std::span<const std::uint8_t> document,
-                                     std::span<const std::uint8_t> certificate, bool detached,
-                                     const DigestSigner& sign) {
+pkcs11::Result<Bytes> Make(std::span<const std::uint8_t> document,
+                           std::span<const std::uint8_t> certificate, Profile profile,
+                           const DigestSigner& sign) {
+    const bool detached = profile.detached;
     if (document.size() > INT_MAX)
         return Failure("The document is too large to sign");
     const unsigned char* p = certificate.data();
@@ -114,10 +137,12 @@ pkcs11::Result<Bytes> MakeSignedData(std::span<const std::uint8_t> document,
     if (!info || message_digest.empty() || !now ||
         CMS_signed_add1_attr_by_NID(info, NID_pkcs9_contentType, V_ASN1_OBJECT,
                                     OBJ_nid2obj(NID_pkcs7_data), -1) != 1 ||
-        CMS_signed_add1_attr_by_NID(info, NID_pkcs9_signingTime, now->type, now.get(), -1) != 1 ||
+        (profile.signing_time &&
+         CMS_signed_add1_attr_by_NID(info, NID_pkcs9_signingTime, now->type, now.get(), -1) != 1) ||
         CMS_signed_add1_attr_by_NID(info, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING,
                                     message_digest.data(),
-                                    static_cast<int>(message_digest.size())) != 1) {
+                                    static_cast<int>(message_digest.size())) != 1 ||
+        (profile.signing_certificate && !AddSigningCertificate(info, signer.get()))) {
         return Failure("The signed document could not be made");
     }
 
@@ -141,6 +166,21 @@ pkcs11::Result<Bytes> MakeSignedData(std::span<const std::uint8_t> document,
     Bytes result(der, der + length);
     OPENSSL_free(der);
     return result;
+}
+
+}  // namespace
+
+pkcs11::Result<Bytes> MakeSignedData(std::span<const std::uint8_t> document,
+                                     std::span<const std::uint8_t> certificate, bool detached,
+                                     const DigestSigner& sign) {
+    return Make(document, certificate, {.detached = detached}, sign);
+}
+
+pkcs11::Result<Bytes> MakePadesSignedData(std::span<const std::uint8_t> content,
+                                          std::span<const std::uint8_t> certificate,
+                                          const DigestSigner& sign) {
+    return Make(content, certificate,
+                {.detached = true, .signing_time = false, .signing_certificate = true}, sign);
 }
 
 }  // namespace torvel::signing_control

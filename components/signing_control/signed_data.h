@@ -25,4 +25,12 @@ pkcs11::Result<Bytes> MakeSignedData(std::span<const std::uint8_t> document,
                                      std::span<const std::uint8_t> certificate, bool detached,
                                      const DigestSigner& sign);
 
+// The detached DER ContentInfo of a PAdES baseline signature over `content` (what a PDF
+// signature's byte range covers): SHA-256, signed attributes content type, message digest and
+// signing certificate v2 (RFC 5035), no signing time (the PDF's signature dictionary holds
+// it), and the signing certificate.
+pkcs11::Result<Bytes> MakePadesSignedData(std::span<const std::uint8_t> content,
+                                          std::span<const std::uint8_t> certificate,
+                                          const DigestSigner& sign);
+
 }  // namespace torvel::signing_control

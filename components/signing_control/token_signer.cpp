@@ -94,6 +94,15 @@ pkcs11::Result<Bytes> TokenSigner::SigningCertificate(const CertificateFilter& f
 pkcs11::Result<SignedDocument> TokenSigner::Sign(std::span<const char> pin,
                                                  std::span<const std::uint8_t> document,
                                                  bool detached, const CertificateFilter& filter) {
+    return Sign(pin, filter,
+                [&](std::span<const std::uint8_t> certificate, const DigestSigner& sign) {
+                    return MakeSignedData(document, certificate, detached, sign);
+                });
+}
+
+pkcs11::Result<SignedDocument> TokenSigner::Sign(std::span<const char> pin,
+                                                 const CertificateFilter& filter,
+                                                 const DocumentMaker& make) {
     if (auto error = EnsureSession(); error.Failed())
         return Forget(std::move(error));
     const LoginScope login(session_);
@@ -108,10 +117,9 @@ pkcs11::Result<SignedDocument> TokenSigner::Sign(std::span<const char> pin,
     if (chosen == candidates->end())
         return NoCertificate();
     const pkcs11::Session& session = *session_;
-    auto cms = MakeSignedData(
-        document, chosen->certificate.der, detached, [&](std::span<const std::uint8_t> digest) {
-            return pkcs11::SignSha256(session, chosen->key, digest, pkcs11::EcdsaFormat::kDer);
-        });
+    auto cms = make(chosen->certificate.der, [&](std::span<const std::uint8_t> digest) {
+        return pkcs11::SignSha256(session, chosen->key, digest, pkcs11::EcdsaFormat::kDer);
+    });
     if (!cms.Ok())
         return Forget(cms.error());
     return SignedDocument{std::move(cms.value()), std::move(chosen->certificate.der)};

@@ -2,6 +2,7 @@
 // name, the certificate it would sign with, and signing a document there.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,9 +16,13 @@
 namespace torvel::signing_control {
 
 struct SignedDocument {
-    Bytes cms;
+    Bytes cms;  // or the signed PDF
     Bytes certificate;
 };
+
+// Makes the signed document from the signing certificate, signing through `sign`.
+using DocumentMaker = std::function<pkcs11::Result<Bytes>(std::span<const std::uint8_t> certificate,
+                                                          const DigestSigner& sign)>;
 
 class TokenSigner {
   public:
@@ -34,6 +39,9 @@ class TokenSigner {
     pkcs11::Result<SignedDocument> Sign(std::span<const char> pin,
                                         std::span<const std::uint8_t> document, bool detached,
                                         const CertificateFilter& filter);
+    // The same with the signed document made by `make`.
+    pkcs11::Result<SignedDocument> Sign(std::span<const char> pin, const CertificateFilter& filter,
+                                        const DocumentMaker& make);
 
   private:
     pkcs11::Error EnsureSession();

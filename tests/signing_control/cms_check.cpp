@@ -1,6 +1,8 @@
 #include "tests/signing_control/cms_check.h"
 
 #include <openssl/cms.h>
+#include <openssl/ess.h>
+#include <openssl/x509.h>
 
 #include <memory>
 
@@ -74,6 +76,33 @@ bool HasSigningTime(std::span<const std::uint8_t> cms) {
     return sk_CMS_SignerInfo_num(signers) == 1 &&
            CMS_signed_get_attr_by_NID(sk_CMS_SignerInfo_value(signers, 0), NID_pkcs9_signingTime,
                                       -1) >= 0;
+}
+
+bool HasSigningCertificateV2(std::span<const std::uint8_t> cms) {
+    const auto parsed = Parse(cms);
+    if (!parsed)
+        return false;
+    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(parsed.get());
+    STACK_OF(X509)* certificates = CMS_get1_certs(parsed.get());
+    if (sk_CMS_SignerInfo_num(signers) != 1 || sk_X509_num(certificates) != 1) {
+        sk_X509_pop_free(certificates, X509_free);
+        return false;
+    }
+    CMS_SignerInfo* signer = sk_CMS_SignerInfo_value(signers, 0);
+    const int at = CMS_signed_get_attr_by_NID(signer, NID_id_smime_aa_signingCertificateV2, -1);
+    ASN1_TYPE* value =
+        at >= 0 ? X509_ATTRIBUTE_get0_type(CMS_signed_get_attr(signer, at), 0) : nullptr;
+    ESS_SIGNING_CERT_V2* named = nullptr;
+    if (value && value->type == V_ASN1_SEQUENCE) {
+        const unsigned char* p = value->value.sequence->data;
+        named = d2i_ESS_SIGNING_CERT_V2(nullptr, &p, value->value.sequence->length);
+    }
+    // OpenSSL's own check that the attribute names the first certificate of the chain.
+    const bool matches =
+        named && OSSL_ESS_check_signing_certs(nullptr, named, certificates, 1) == 1;
+    ESS_SIGNING_CERT_V2_free(named);
+    sk_X509_pop_free(certificates, X509_free);
+    return matches;
 }
 
 }  // namespace torvel::test

@@ -22,8 +22,10 @@ struct CmsCheck {
 CmsCheck VerifyCms(std::span<const std::uint8_t> cms, std::span<const std::uint8_t> certificate,
                    std::optional<std::span<const std::uint8_t>> detached_content = std::nullopt);
 
-// Whether the CMS holds its content, and its one signer has a signing-time attribute.
+// Whether the CMS holds its content, and its one signer has a signing-time attribute, or a
+// signing-certificate-v2 attribute that names the certificate the CMS carries.
 bool HoldsContent(std::span<const std::uint8_t> cms);
 bool HasSigningTime(std::span<const std::uint8_t> cms);
+bool HasSigningCertificateV2(std::span<const std::uint8_t> cms);
 
 }  // namespace torvel::test

@@ -1,0 +1,211 @@
+#include "components/signing_control/pdf_document.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <string_view>
+
+namespace torvel::signing_control {
+namespace {
+
+constexpr char kDamaged[] = "The PDF is damaged, so it cannot be signed as a PDF";
+constexpr char kEncrypted[] = "The PDF is encrypted, so it cannot be signed as a PDF";
+constexpr char kCertified[] = "The PDF is certified against changes, so it cannot be signed";
+// Page trees deeper than this are taken for loops.
+constexpr int kMaxPageTreeDepth = 64;
+// Where readers look for startxref: the last kilobyte of the file.
+constexpr std::size_t kTailSize = 1024;
+
+pkcs11::Error Refusal(const char* message) {
+    return {pkcs11::ErrorKind::kInvalidArgument, CKR_OK, message};
+}
+
+PdfRef RefOf(QPDFObjectHandle object) {
+    return {object.getObjectID(), object.getGeneration()};
+}
+
+PdfEntries EntriesOf(QPDFObjectHandle dictionary,
+                     std::initializer_list<std::string_view> left_out) {
+    PdfEntries entries;
+    for (const std::string& key : dictionary.getKeys()) {
+        if (std::find(left_out.begin(), left_out.end(), key) != left_out.end())
+            continue;
+        entries.push_back(QPDFObjectHandle::newName(key).unparse() + " " +
+                          dictionary.getKey(key).unparse());
+    }
+    return entries;
+}
+
+std::vector<std::string> ItemsOf(QPDFObjectHandle array) {
+    std::vector<std::string> items;
+    if (!array.isArray())
+        return items;
+    for (QPDFObjectHandle item : array.getArrayAsVector())
+        items.push_back(item.unparse());
+    return items;
+}
+
+// The offset startxref gives, and whether a cross-reference stream (rather than a table)
+// stands there.
+std::optional<std::pair<std::size_t, bool>> LastSection(std::span<const std::uint8_t> pdf) {
+    const std::string_view text(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+    const std::size_t tail = text.size() > kTailSize ? text.size() - kTailSize : 0;
+    const std::size_t keyword = text.rfind("startxref");
+    if (keyword == std::string_view::npos || keyword < tail)
+        return std::nullopt;
+    std::size_t i = keyword + std::string_view("startxref").size();
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    std::size_t offset = 0;
+    const std::size_t digits = i;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && i - digits < 12;
+         ++i) {
+        offset = offset * 10 + static_cast<std::size_t>(text[i] - '0');
+    }
+    if (i == digits || offset >= text.size())
+        return std::nullopt;
+    const bool table = text.substr(offset).starts_with("xref");
+    if (!table && !std::isdigit(static_cast<unsigned char>(text[offset])))
+        return std::nullopt;
+    return std::pair(offset, !table);
+}
+
+// The last leaf of the page tree, the page a signature field goes on.
+std::optional<QPDFObjectHandle> LastPage(QPDFObjectHandle pages) {
+    for (int depth = 0; depth < kMaxPageTreeDepth; ++depth) {
+        if (!pages.isDictionary())
+            return std::nullopt;
+        QPDFObjectHandle kids = pages.getKey("/Kids");
+        if (!kids.isArray())
+            return pages.isIndirect() ? std::optional(pages) : std::nullopt;
+        const int count = kids.getArrayNItems();
+        if (count == 0)
+            return std::nullopt;
+        pages = kids.getArrayItem(count - 1);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::array<double, 4>> BoxOf(QPDFObjectHandle page) {
+    for (const char* key : {"/CropBox", "/MediaBox"}) {
+        QPDFObjectHandle node = page;
+        for (int depth = 0; depth < kMaxPageTreeDepth && node.isDictionary(); ++depth) {
+            QPDFObjectHandle box = node.getKey(key);
+            if (box.isArray() && box.getArrayNItems() == 4) {
+                std::array<double, 4> values{};
+                for (int i = 0; i < 4; ++i) {
+                    QPDFObjectHandle number = box.getArrayItem(i);
+                    if (!number.isNumber())
+                        return std::nullopt;
+                    values[static_cast<std::size_t>(i)] = number.getNumericValue();
+                }
+                return std::array{std::min(values[0], values[2]), std::min(values[1], values[3]),
+                                  std::max(values[0], values[2]), std::max(values[1], values[3])};
+            }
+            node = node.getKey("/Parent");
+        }
+    }
+    return std::nullopt;
+}
+
+// A certification signature whose permissions (/P 1) allow no change at all.
+bool ForbidsChanges(QPDFObjectHandle catalog) {
+    QPDFObjectHandle certification = catalog.getKey("/Perms").getKeyIfDict("/DocMDP");
+    QPDFObjectHandle references = certification.getKeyIfDict("/Reference");
+    if (!references.isArray())
+        return false;
+    for (QPDFObjectHandle reference : references.getArrayAsVector()) {
+        QPDFObjectHandle method = reference.getKeyIfDict("/TransformMethod");
+        QPDFObjectHandle permissions =
+            reference.getKeyIfDict("/TransformParams").getKeyIfDict("/P");
+        if (method.isName() && method.getName() == "/DocMDP" && permissions.isInteger() &&
+            permissions.getIntValue() == 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+pkcs11::Result<PdfDocumentFacts> Read(QPDF& qpdf, std::span<const std::uint8_t> pdf) {
+    const auto section = LastSection(pdf);
+    if (!section)
+        return Refusal(kDamaged);
+    qpdf.processMemoryFile("document", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+    if (qpdf.isEncrypted())
+        return Refusal(kEncrypted);
+
+    PdfDocumentFacts facts;
+    facts.last_xref_offset = section->first;
+    facts.xref_stream = section->second;
+    QPDFObjectHandle trailer = qpdf.getTrailer();
+    QPDFObjectHandle size = trailer.getKey("/Size");
+    if (!size.isInteger())
+        return Refusal(kDamaged);
+    facts.size = static_cast<int>(size.getIntValue());
+    for (const auto& [object, entry] : qpdf.getXRefTable())
+        facts.size = std::max(facts.size, object.getObj() + 1);
+    if (trailer.hasKey("/Info"))
+        facts.info = trailer.getKey("/Info").unparse();
+    if (trailer.hasKey("/ID"))
+        facts.id = trailer.getKey("/ID").unparse();
+
+    QPDFObjectHandle catalog = trailer.getKey("/Root");
+    if (!catalog.isIndirect() || !catalog.isDictionary())
+        return Refusal(kDamaged);
+    if (ForbidsChanges(catalog))
+        return Refusal(kCertified);
+    facts.root = RefOf(catalog);
+    facts.catalog = EntriesOf(catalog, {"/AcroForm"});
+
+    QPDFObjectHandle form = catalog.getKey("/AcroForm");
+    if (form.isDictionary()) {
+        if (form.isIndirect())
+            facts.form_object = RefOf(form);
+        facts.form = EntriesOf(form, {"/Fields", "/SigFlags"});
+        QPDFObjectHandle fields = form.getKey("/Fields");
+        facts.fields = ItemsOf(fields);
+        if (fields.isArray()) {
+            for (QPDFObjectHandle field : fields.getArrayAsVector()) {
+                QPDFObjectHandle name = field.getKeyIfDict("/T");
+                if (name.isString())
+                    facts.field_names.insert(name.getUTF8Value());
+            }
+        }
+    }
+
+    auto page = LastPage(catalog.getKey("/Pages"));
+    const auto box = page ? BoxOf(*page) : std::nullopt;
+    if (!page || !box)
+        return Refusal(kDamaged);
+    facts.last_page = RefOf(*page);
+    facts.last_page_entries = EntriesOf(*page, {"/Annots"});
+    facts.last_annots = ItemsOf(page->getKey("/Annots"));
+    facts.last_page_box = *box;
+
+    // qpdf reads on demand and reports what it had to repair as warnings.
+    if (qpdf.anyWarnings())
+        return Refusal(kDamaged);
+    return facts;
+}
+
+}  // namespace
+
+std::string PdfRef::Text() const {
+    return std::to_string(number) + " " + std::to_string(generation) + " R";
+}
+
+pkcs11::Result<PdfDocumentFacts> ReadPdfDocument(std::span<const std::uint8_t> pdf) {
+    QPDF qpdf;
+    qpdf.setSuppressWarnings(true);
+    qpdf.setAttemptRecovery(false);
+    try {
+        return Read(qpdf, pdf);
+    } catch (const std::exception&) {
+        return Refusal(kDamaged);
+    }
+}
+
+}  // namespace torvel::signing_control

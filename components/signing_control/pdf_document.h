@@ -1,0 +1,53 @@
+// What an incremental update of a PDF needs to know of the document, read with qpdf: its last
+// cross-reference section, the trailer, and the objects a new signature field changes (the
+// catalog, the interactive form and the last page), their entries kept as PDF text.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "components/pkcs11/error.h"
+
+namespace torvel::signing_control {
+
+struct PdfRef {
+    int number = 0;
+    int generation = 0;
+    std::string Text() const;  // "12 0 R"
+};
+
+// The entries of a dictionary as PDF text, "/Key value" each, without the ones an update
+// writes anew.
+using PdfEntries = std::vector<std::string>;
+
+struct PdfDocumentFacts {
+    std::size_t last_xref_offset = 0;  // where startxref points
+    bool xref_stream = false;          // the last section is a cross-reference stream
+    int size = 0;                      // the first object number that is free for new objects
+    PdfRef root;
+    std::string info;  // the trailer's /Info and /ID as PDF text, empty when absent
+    std::string id;
+
+    PdfEntries catalog;  // without /AcroForm
+    // The interactive form: its own object, or a dictionary inside the catalog (or none yet).
+    std::optional<PdfRef> form_object;
+    PdfEntries form;                    // without /Fields and /SigFlags
+    std::vector<std::string> fields;    // the items of /Fields
+    std::set<std::string> field_names;  // their /T, UTF-8
+    PdfRef last_page;
+    PdfEntries last_page_entries;           // without /Annots
+    std::vector<std::string> last_annots;   // the items of its /Annots
+    std::array<double, 4> last_page_box{};  // its crop box (or media box): x0 y0 x1 y1
+};
+
+// Fails, with a message for the user, for a document qpdf cannot read without repairs, an
+// encrypted one, and one whose certification allows no further change.
+pkcs11::Result<PdfDocumentFacts> ReadPdfDocument(std::span<const std::uint8_t> pdf);
+
+}  // namespace torvel::signing_control

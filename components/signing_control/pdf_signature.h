@@ -1,0 +1,26 @@
+// Signs a PDF as a PDF: the original bytes unchanged, then an incremental update with a
+// signature field on the last page and a PAdES baseline signature (a detached CAdES SignedData)
+// over every byte but the signature's own /Contents.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <span>
+
+#include "components/signing_control/signed_data.h"
+
+namespace torvel::signing_control {
+
+struct PdfSignatureOptions {
+    // A stamp in the last page's lower left corner with the signer's name and the time;
+    // otherwise the signature field has no area.
+    bool visible = false;
+    std::time_t time = 0;  // written into /M (and the stamp)
+};
+
+// The signer's name (/Name and the stamp) is the certificate's common name, else its subject.
+pkcs11::Result<Bytes> SignPdf(std::span<const std::uint8_t> pdf,
+                              std::span<const std::uint8_t> certificate,
+                              const PdfSignatureOptions& options, const DigestSigner& sign);
+
+}  // namespace torvel::signing_control

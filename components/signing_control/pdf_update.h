@@ -1,0 +1,32 @@
+// Writes an incremental update: new objects and new versions of existing ones after the
+// original bytes, which stay as they are, and a cross-reference section of the document's own
+// kind that points back to the one before.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "components/signing_control/pdf_document.h"
+
+namespace torvel::signing_control {
+
+struct PdfObject {
+    PdfRef ref;
+    std::string body;  // the object's value as PDF text, a stream with its dictionary
+};
+
+struct PdfUpdate {
+    std::vector<std::uint8_t> bytes;   // the original document, then the update
+    std::vector<std::size_t> offsets;  // where each object's body starts in `bytes`
+};
+
+// Appends `objects` and a cross-reference section: a table after a table, a stream after a
+// stream, each with /Prev, /Root and the trailer's /Info and /ID. `size` is one more than the
+// highest object number in use, `objects` included.
+PdfUpdate AppendUpdate(std::span<const std::uint8_t> original, const PdfDocumentFacts& facts,
+                       const std::vector<PdfObject>& objects, int size);
+
+}  // namespace torvel::signing_control

@@ -1,0 +1,194 @@
+#include "tests/signing_control/pdf_fixtures.h"
+
+#include <cstdio>
+#include <map>
+#include <regex>
+
+#include "tests/signing_control/cms_check.h"
+#include "tests/support/host_process.h"
+
+namespace torvel::test {
+namespace {
+
+constexpr char kId[] = "[<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]";
+
+std::string Stream(const std::string& content) {
+    return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+           "\nendstream";
+}
+
+// Objects 1 to 8: catalog, page tree root (with the media box), first page, an inner page
+// tree node, last page, the two pages' contents, and the document information.
+std::map<int, std::string> TwoPages(const std::string& catalog_extra = "") {
+    return {
+        {1, "<< /Type /Catalog /Pages 2 0 R" + catalog_extra + " >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 400 300] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << >> >>"},
+        {4, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 >>"},
+        {5, "<< /Type /Page /Parent 4 0 R /Contents 7 0 R /Resources << >> >>"},
+        {6, Stream("0 0 1 rg 40 40 200 100 re f")},
+        {7, Stream("1 0 0 rg 40 140 200 100 re f")},
+        {8, "<< /Title (Torvel fixture) /Producer (torvelhost tests) >>"},
+    };
+}
+
+std::string Body(const std::map<int, std::string>& objects, std::string& out) {
+    std::string table;
+    for (const auto& [number, body] : objects) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", out.size());
+        table += std::to_string(number) + " 1\n" + entry;
+        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    return table;
+}
+
+std::string Classic(const std::map<int, std::string>& objects, const std::string& version) {
+    std::string out = "%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n";
+    const std::string entries = Body(objects, out);
+    const std::size_t section = out.size();
+    const int size = objects.rbegin()->first + 1;
+    out += "xref\n0 1\n0000000000 65535 f\r\n" + entries + "trailer\n<< /Size " +
+           std::to_string(size) + " /Root 1 0 R /Info 8 0 R /ID " + kId + " >>\nstartxref\n" +
+           std::to_string(section) + "\n%%EOF\n";
+    return out;
+}
+
+PdfBytes ToBytes(const std::string& text) {
+    return PdfBytes(text.begin(), text.end());
+}
+
+std::string Text(std::span<const std::uint8_t> bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+PdfBytes Qpdf(std::span<const std::uint8_t> pdf, std::vector<std::string> options) {
+    TempDir dir;
+    WriteFile(dir.File("in.pdf"), Text(pdf));
+    options.insert(options.begin(), dir.File("in.pdf"));
+    options.push_back(dir.File("out.pdf"));
+    const ProcessResult result = RunProcess("/usr/bin/qpdf", "", {.arguments = options});
+    return result.status == 0 ? ToBytes(ReadFile(dir.File("out.pdf"))) : PdfBytes();
+}
+
+std::size_t DerLength(std::span<const std::uint8_t> der) {
+    if (der.size() < 2 || der[0] != 0x30)
+        return 0;
+    if (der[1] < 0x80)
+        return 2 + der[1];
+    const std::size_t digits = der[1] & 0x7F;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < digits && 2 + i < der.size(); ++i)
+        length = (length << 8) | der[2 + i];
+    return 2 + digits + length;
+}
+
+}  // namespace
+
+PdfBytes ClassicPdf() {
+    return ToBytes(Classic(TwoPages(), "1.4"));
+}
+
+PdfBytes XrefStreamPdf() {
+    std::string out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    const auto objects = TwoPages();
+    std::map<int, std::size_t> offsets;
+    for (const auto& [number, body] : objects) {
+        offsets[number] = out.size();
+        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const int own = 9;
+    offsets[own] = out.size();
+    std::string rows("\x00\x00\x00\x00\x00\xFF\xFF", 7);
+    for (const auto& [number, offset] : offsets) {
+        rows += '\x01';
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows += static_cast<char>((offset >> shift) & 0xFF);
+        rows += std::string(2, '\0');
+    }
+    out += std::to_string(own) + " 0 obj\n<< /Type /XRef /Size 10 /W [1 4 2] /Root 1 0 R /Info " +
+           "8 0 R /ID " + kId + " /Length " + std::to_string(rows.size()) + " >>\nstream\n" + rows +
+           "\nendstream\nendobj\nstartxref\n" + std::to_string(offsets[own]) + "\n%%EOF\n";
+    return ToBytes(out);
+}
+
+PdfBytes UpdatedPdf() {
+    std::string out = Classic(TwoPages(), "1.4");
+    const std::size_t previous = out.rfind("\nxref\n") + 1;
+    const std::string entries =
+        Body({{5, "<< /Type /Page /Parent 4 0 R /Contents 9 0 R /Resources << >> >>"},
+              {9, Stream("0 0.6 0 rg 40 40 300 200 re f")}},
+             out);
+    const std::size_t section = out.size();
+    out += "xref\n" + entries + "trailer\n<< /Size 10 /Root 1 0 R /Info 8 0 R /ID " + kId +
+           " /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(section) +
+           "\n%%EOF\n";
+    return ToBytes(out);
+}
+
+PdfBytes CertifiedPdf() {
+    auto objects = TwoPages(" /Perms << /DocMDP 9 0 R >>");
+    objects[9] =
+        "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /Reference [<< "
+        "/Type /SigRef /TransformMethod /DocMDP /TransformParams << /Type /TransformParams /P 1 "
+        "/V /1.2 >> >>] /ByteRange [0 0 0 0] /Contents <00> >>";
+    return ToBytes(Classic(objects, "1.6"));
+}
+
+PdfBytes WithObjectStreams(std::span<const std::uint8_t> pdf) {
+    return Qpdf(pdf, {"--object-streams=generate"});
+}
+
+PdfBytes Encrypted(std::span<const std::uint8_t> pdf) {
+    return Qpdf(pdf, {"--encrypt", "", "owner", "256", "--"});
+}
+
+PdfSignatureCheck CheckSignedPdf(std::span<const std::uint8_t> pdf,
+                                 std::span<const std::uint8_t> certificate) {
+    PdfSignatureCheck check;
+    TempDir dir;
+    WriteFile(dir.File("signed.pdf"), Text(pdf));
+
+    check.pdfsig = RunProcess("/usr/bin/pdfsig", "", {.arguments = {dir.File("signed.pdf")}}).out;
+    const std::regex signature("^Signature #\\d+:", std::regex::multiline);
+    check.signatures = static_cast<int>(
+        std::distance(std::sregex_iterator(check.pdfsig.begin(), check.pdfsig.end(), signature),
+                      std::sregex_iterator()));
+    for (std::size_t at = 0;
+         (at = check.pdfsig.find("Signature is Valid.", at)) != std::string::npos; ++at) {
+        ++check.valid;
+    }
+    const std::size_t last = check.pdfsig.rfind("Signature #");
+    check.last_covers_all = last != std::string::npos &&
+                            check.pdfsig.find("Total document signed", last) != std::string::npos;
+
+    const ProcessResult qpdf =
+        RunProcess("/usr/bin/qpdf", "", {.arguments = {"--check", dir.File("signed.pdf")}});
+    check.structure_ok = qpdf.status == 0;
+    check.qpdf = qpdf.out + qpdf.err;
+
+    // The last signature's byte range and /Contents, found as a reader finds them.
+    const std::string text = Text(pdf);
+    const std::regex range_pattern(
+        "/ByteRange\\s*\\[\\s*(\\d+)\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)\\s*\\]");
+    std::smatch match;
+    std::string rest = text.substr(text.rfind("/ByteRange"));
+    if (!std::regex_search(rest, match, range_pattern))
+        return check;
+    const std::size_t range[4] = {std::stoul(match[1]), std::stoul(match[2]), std::stoul(match[3]),
+                                  std::stoul(match[4])};
+    if (range[2] + range[3] > pdf.size() || range[1] + 2 > range[2])
+        return check;
+    const std::string covered = text.substr(range[0], range[1]) + text.substr(range[2], range[3]);
+    const std::string hex = text.substr(range[1] + 1, range[2] - range[1] - 2);
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        check.cms.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    check.cms.resize(std::min(check.cms.size(), DerLength(check.cms)));
+    const PdfBytes content = ToBytes(covered);
+    const CmsCheck cms = VerifyCms(check.cms, certificate, std::span(content));
+    check.cms_verified = cms.verified;
+    check.openssl = cms.output;
+    return check;
+}
+
+}  // namespace torvel::test

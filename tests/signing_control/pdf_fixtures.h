@@ -1,0 +1,43 @@
+// Small PDFs written byte by byte for the PDF signing tests, each with one way of keeping its
+// cross-references: a table, a stream, an update of its own; and the outside checks a
+// recipient makes of a signed PDF (pdfsig, qpdf --check, openssl cms -verify).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace torvel::test {
+
+using PdfBytes = std::vector<std::uint8_t>;
+
+// Two pages in a nested page tree whose root holds the media box; a classic table.
+PdfBytes ClassicPdf();
+// The same with a cross-reference stream.
+PdfBytes XrefStreamPdf();
+// ClassicPdf followed by an update of its own that gives the last page new contents.
+PdfBytes UpdatedPdf();
+// ClassicPdf with a certification that allows no change (DocMDP, /P 1).
+PdfBytes CertifiedPdf();
+// `pdf` rewritten by qpdf with its objects in object streams, or encrypted (AES-256, empty
+// user password).
+PdfBytes WithObjectStreams(std::span<const std::uint8_t> pdf);
+PdfBytes Encrypted(std::span<const std::uint8_t> pdf);
+
+struct PdfSignatureCheck {
+    std::string pdfsig;  // pdfsig's report
+    int signatures = 0;
+    int valid = 0;                 // "Signature is Valid."
+    bool last_covers_all = false;  // "Total document signed" for the last one
+    bool structure_ok = false;     // qpdf --check without errors or warnings
+    std::string qpdf;
+    bool cms_verified = false;  // the last /Contents over its byte range
+    std::string openssl;
+    std::vector<std::uint8_t> cms;  // the last /Contents, trimmed to its DER
+};
+
+PdfSignatureCheck CheckSignedPdf(std::span<const std::uint8_t> pdf,
+                                 std::span<const std::uint8_t> certificate);
+
+}  // namespace torvel::test
