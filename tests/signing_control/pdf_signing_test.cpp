@@ -13,6 +13,7 @@
 #include <string>
 
 #include "components/signing_control/pdf_signature.h"
+#include "components/signing_control/pdf_signatures.h"
 #include "components/signing_control/token_signer.h"
 #include "tests/digest/test_tokens.h"
 #include "tests/signing_control/cms_check.h"
@@ -125,9 +126,33 @@ TEST(PdfSigningReport, NamesTheSignerAndTheTime) {
     EXPECT_THAT(update, HasSubstr("/Name (Torvel"));
 }
 
-QImage LastPage(const Bytes& pdf) {
-    const auto document = Poppler::Document::loadFromData(
+std::unique_ptr<Poppler::Document> Open(const Bytes& pdf) {
+    return Poppler::Document::loadFromData(
         QByteArray(reinterpret_cast<const char*>(pdf.data()), static_cast<qsizetype>(pdf.size())));
+}
+
+TEST(PdfSigningList, ShowsEachSignatureWithItsVerdict) {
+    const auto once = SignOnToken(kRsaToken, ClassicPdf());
+    ASSERT_TRUE(once.Ok()) << once.error().message;
+    const auto twice = SignOnToken(kEcToken, *once);
+    ASSERT_TRUE(twice.Ok()) << twice.error().message;
+    EXPECT_EQ(signing_control::ExistingSignaturesText(*Open(ClassicPdf())), "");
+    EXPECT_EQ(signing_control::ExistingSignaturesText(*Open(*twice)).toStdString(),
+              "Signed by Torvel Test rsa, 2024-03-01 12:34 UTC: valid for the document as it was "
+              "then\nSigned by Torvel Test ec, 2024-03-01 12:34 UTC: valid");
+
+    // A changed colour in the first page's contents, which both signatures cover.
+    Bytes changed = *twice;
+    const std::string text(changed.begin(), changed.end());
+    changed[text.find("0 0 1 rg") + 4] = '0';
+    EXPECT_EQ(signing_control::ExistingSignaturesText(*Open(changed)).toStdString(),
+              "Signed by Torvel Test rsa, 2024-03-01 12:34 UTC: INVALID: the document was changed "
+              "after it\nSigned by Torvel Test ec, 2024-03-01 12:34 UTC: INVALID: the document "
+              "was changed after it");
+}
+
+QImage LastPage(const Bytes& pdf) {
+    const auto document = Open(pdf);
     if (!document || document->numPages() == 0)
         return {};
     return document->page(document->numPages() - 1)->renderToImage(72, 72);
