@@ -1,13 +1,23 @@
 #include "components/signing_control/signing_state.h"
 
+#include <ctime>
 #include <utility>
+
+#include "components/signing_control/document_kind.h"
+#include "components/signing_control/pdf_signature.h"
 
 namespace torvel::signing_control {
 
-SigningState::SigningState() : SigningState(digest::LoadSettings()) {}
+SigningState::SigningState() : SigningState(digest::LoadSettings(), LoadOutputSettings()) {}
 
-SigningState::SigningState(digest::LoadedSettings loaded)
-    : settings_error_(std::move(loaded.error)), token_(std::move(loaded.settings)) {}
+SigningState::SigningState(digest::LoadedSettings loaded, LoadedOutputSettings output)
+    : settings_error_(loaded.error.empty() ? std::move(output.error) : std::move(loaded.error)),
+      output_(output.settings),
+      token_(std::move(loaded.settings)) {}
+
+bool SigningState::SignsAsPdf() const {
+    return output_.pdf_as_pdf && KindOf(document_) == DocumentKind::kPdf;
+}
 
 void SigningState::Load(Bytes document) {
     document_ = std::move(document);
@@ -39,7 +49,14 @@ std::string SigningState::Sign(std::span<const char> pin) {
         return settings_error_;
     if (!loaded_)
         return "There is no document to sign";
-    auto result = token_.Sign(pin, document_, detached, filter_);
+    const PdfSignatureOptions pdf{.visible = output_.visible_stamp, .time = std::time(nullptr)};
+    auto result =
+        SignsAsPdf()
+            ? token_.Sign(pin, filter_,
+                          [&](std::span<const std::uint8_t> certificate, const DigestSigner& sign) {
+                              return SignPdf(document_, certificate, pdf, sign);
+                          })
+            : token_.Sign(pin, document_, detached, filter_);
     if (!result.Ok())
         return result.error().message;
     signed_ = std::move(result.value());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "components/signing_control/certificate_facts.h"
+#include "components/signing_control/output_settings.h"
 #include "components/signing_control/token_signer.h"
 
 namespace torvel::signing_control {
@@ -27,7 +28,8 @@ struct ViewSettings {
 
 class SigningState {
   public:
-    // Reads the signer component's settings file for the module and token to use.
+    // Reads the signer component's settings file for the module and token to use, and the
+    // control's own for what a PDF becomes.
     SigningState();
 
     ViewSettings view;
@@ -44,6 +46,9 @@ class SigningState {
     // Counts the changes that may change the signing certificate.
     unsigned CertificateGeneration() const { return certificate_generation_; }
     const Bytes& Document() const { return document_; }
+    // Whether the loaded document is signed as a PDF, rather than into a CMS container.
+    bool SignsAsPdf() const;
+    const OutputSettings& Output() const { return output_; }
 
     // The certificate signing would use, or what stands in the way (a message for the user).
     struct CertificateOutcome {
@@ -58,9 +63,11 @@ class SigningState {
     const std::optional<SignedDocument>& Result() const { return signed_; }
 
   private:
-    explicit SigningState(digest::LoadedSettings loaded);
+    SigningState(digest::LoadedSettings loaded, LoadedOutputSettings output);
 
+    // The first settings file's error, or empty.
     std::string settings_error_;
+    OutputSettings output_;
     TokenSigner token_;
     bool loaded_ = false;
     unsigned generation_ = 0;
