@@ -27,6 +27,7 @@
 
 #include "components/pkcs11/secret.h"
 #include "components/signing_control/document_kind.h"
+#include "components/signing_control/pdf_signatures.h"
 #include "components/signing_control/visible_text.h"
 
 namespace torvel::signing_control {
@@ -142,6 +143,10 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
 
     status_ = new QLabel(this);
     status_->setWordWrap(true);
+    output_ = new QLabel(this);
+    output_->setWordWrap(true);
+    output_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    output_->setObjectName(QStringLiteral("signatureOutput"));
 
     // Names for accessibility tools and tests.
     const std::pair<QObject*, const char*> names[] = {{document_view_, "documentView"},
@@ -165,6 +170,7 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     layout->addWidget(document_view_, 1);
     layout->addWidget(facts_);
     layout->addWidget(certificate_box_);
+    layout->addWidget(output_);
     layout->addLayout(pin_row);
     layout->addWidget(status_);
 
@@ -191,6 +197,7 @@ void SigningWidget::Refresh() {
         shown_generation_ = state_->Generation();
         page_ = view.first_page;
         ShowDocument();
+        ShowOutput();
     } else if (pdf_) {
         page_ = view.first_page;
         ShowPage();
@@ -314,6 +321,32 @@ void SigningWidget::ShowPage() {
         page->renderToImage(std::clamp(dpi, 4.0, 1200.0), std::clamp(dpi, 4.0, 1200.0));
     page_image_->setPixmap(QPixmap::fromImage(image));
     page_image_->resize(image.size());
+}
+
+void SigningWidget::ShowOutput() {
+    if (!state_->Loaded()) {
+        output_->clear();
+        return;
+    }
+    QString text;
+    if (state_->SignsAsPdf()) {
+        text = state_->Output().visible_stamp
+                   ? tr("The PDF will be signed as a PDF: the signature goes into it, with a stamp "
+                        "on its last page.")
+                   : tr("The PDF will be signed as a PDF: the signature goes into it, unseen on "
+                        "its pages.");
+        const QString existing = pdf_ ? ExistingSignaturesText(*pdf_) : QString();
+        if (!existing.isEmpty())
+            text += QLatin1Char('\n') + tr("Signatures it holds already:") + QLatin1Char('\n') +
+                    existing;
+    } else if (KindOf(state_->Document()) == DocumentKind::kPdf) {
+        text =
+            tr("The PDF will be signed into a signature container (CMS) beside it, not as a "
+               "PDF.");
+    } else {
+        text = tr("The document will be signed into a signature container (CMS).");
+    }
+    output_->setText(text);
 }
 
 void SigningWidget::ShowCertificate() {

@@ -47,6 +47,8 @@ class SigningWidget final : public QWidget {
     void ShowPage();
     // The status line: what the document view leaves out, if anything, then `message`.
     void SetStatus(const QString& message);
+    // What signing makes of the document, and the signatures a PDF holds already.
+    void ShowOutput();
     void ShowCertificate();
     void ShowFacts(const CertificateFacts& facts);
     void Sign();
@@ -65,6 +67,7 @@ class SigningWidget final : public QWidget {
     QPlainTextEdit* text_view_;
     QLabel* summary_;
     QLabel* facts_;
+    QLabel* output_;
     std::unique_ptr<Poppler::Document> pdf_;
     int page_ = 0;
 
