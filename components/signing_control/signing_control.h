@@ -1,5 +1,6 @@
 // The signing control: shows a document and the signer's certificate, takes the PIN and signs
-// the document on the token into a CMS SignedData, which SaveDocument hands back.
+// the document on the token, a PDF as a signed PDF and anything else into a CMS SignedData,
+// which SaveDocument hands back.
 #pragma once
 
 #include <QPointer>
