@@ -70,6 +70,10 @@ struct PdfCase {
     bool xref_stream;  // the update's section is a stream
 };
 
+void PrintTo(const PdfCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PdfSigning : public ::testing::TestWithParam<PdfCase> {};
 
 TEST_P(PdfSigning, KeepsTheOriginalAndEverySignatureValidates) {
