@@ -258,4 +258,7 @@ api.runtime.onConnect.addListener(onConnect);
 api.permissions.onAdded.addListener(onPermissionsChanged);
 api.permissions.onRemoved.addListener(onPermissionsChanged);
 api.storage.onChanged.addListener(onStorageChanged);
-syncContentScript();
+// The browser wakes the background when it starts, so the policy is read then and not when the
+// first page asks; a grant made while the add-on was not running is taken up then as well.
+api.runtime.onStartup.addListener(syncContentScript);
+api.runtime.onInstalled.addListener(syncContentScript);

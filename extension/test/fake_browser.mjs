@@ -43,6 +43,8 @@ export function background({ granted = ["https://sign.example/*"], managed } = {
   const api = {
     runtime: {
       onConnect,
+      onStartup: event(),
+      onInstalled: event(),
       connectNative: () => {
         const native = port("native");
         natives.push(native);
@@ -82,6 +84,7 @@ export function background({ granted = ["https://sign.example/*"], managed } = {
   const context = vm.createContext({ chrome: api, URL, TextEncoder, console });
   vm.runInContext(source("origins.js"), context);
   vm.runInContext(source("background.js"), context);
+  api.runtime.onStartup.fire();
   const open = (origin = "https://sign.example", frameId = 0) => {
     const page = port("torvelhost-page", { origin, url: `${origin}/page.html`, frameId });
     onConnect.fire(page);
