@@ -42,12 +42,12 @@ async function readManaged() {
 }
 
 function isAllowed(origin) {
-  return granted.has(origin) || managed.has(origin);
+  return grantCovers(granted, origin) || managed.has(origin);
 }
 
 async function isAllowedOnceKnown(origin) {
   await grantedLoaded;
-  if (granted.has(origin)) return true;
+  if (grantCovers(granted, origin)) return true;
   await managedLoaded;
   return isAllowed(origin);
 }
@@ -63,7 +63,7 @@ function syncContentScript() {
 
 async function updateContentScript() {
   await Promise.all([grantedLoaded, managedLoaded]);
-  const matches = [...new Set([...granted, ...managed])].sort().map(originPattern);
+  const matches = [...new Set([...granted, ...managed].map(originPattern))].sort();
   const registered = await api.scripting.getRegisteredContentScripts({ ids: [CONTENT_SCRIPT_ID] });
   if (matches.length === 0) {
     if (registered.length) await api.scripting.unregisterContentScripts({ ids: [CONTENT_SCRIPT_ID] });

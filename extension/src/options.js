@@ -57,7 +57,7 @@ async function render() {
   for (const origin of [...managed].sort()) {
     const item = document.createElement("li");
     item.dataset.origin = origin;
-    if (granted.has(origin)) {
+    if (grantCovers(granted, origin)) {
       item.textContent = `${origin} (set by your administrator)`;
     } else {
       item.textContent = `${origin} (set by your administrator, not turned on)`;

@@ -24,9 +24,23 @@ function normalizeOrigin(text) {
   return served && url.hostname ? url.origin : null;
 }
 
-// The pattern that matches the pages of one origin and no other.
+// Firefox's match patterns carry no port: there a pattern, and so a grant, covers every port of
+// its host. Chromium's carry the port and match it.
+const PATTERNS_CARRY_PORTS = typeof globalThis.browser?.runtime?.getBrowserInfo !== "function";
+
+function withoutPort(origin) {
+  const url = new URL(origin);
+  return `${url.protocol}//${url.hostname}`;
+}
+
+// The pattern that matches the pages of one origin: of its host, where patterns carry no port.
 function originPattern(origin) {
-  return `${origin}/*`;
+  return `${PATTERNS_CARRY_PORTS ? origin : withoutPort(origin)}/*`;
+}
+
+// Whether a set of granted origins, as read from the browser's patterns, covers an origin.
+function grantCovers(granted, origin) {
+  return granted.has(origin) || (!PATTERNS_CARRY_PORTS && granted.has(withoutPort(origin)));
 }
 
 // The distinct origins of a list of addresses or patterns; entries the add-on never serves are left out.

@@ -153,3 +153,28 @@ test("the content script is registered for granted and managed origins only, kep
   await bg.grant([]);
   assert.equal(matches(), undefined, "nothing registered when nothing is allowed");
 });
+
+test("where patterns carry no port, a grant and a registration cover the whole host", async () => {
+  const bg = background({
+    firefox: true,
+    granted: ["http://127.0.0.1/*"],
+    managed: ["https://admin.example:8443", "http://[::1]:9000"],
+  });
+  await settle();
+  assert.deepEqual(bg.state.scripts.get("torvelhost-page").matches, [
+    "http://127.0.0.1/*",
+    "http://[::1]/*",
+    "https://admin.example/*",
+  ]);
+  const served = [
+    ["http://127.0.0.1:8765", true],
+    ["http://127.0.0.1", true],
+    ["http://[::1]:9000", true],
+    ["http://[::1]:9001", false],
+    ["https://admin.example", false],
+  ];
+  for (const [origin, expected] of served) {
+    const page = await openPage(bg, origin);
+    assert.equal(!page.disconnected, expected, origin);
+  }
+});

@@ -36,7 +36,8 @@ export function source(name) {
 
 // Loads origins.js and background.js as the browser does, with granted host patterns and a
 // managed list (undefined: no policy on this machine).
-export function background({ granted = ["https://sign.example/*"], managed } = {}) {
+// With firefox set the API is the one of Firefox, whose match patterns carry no port.
+export function background({ granted = ["https://sign.example/*"], managed, firefox = false } = {}) {
   const onConnect = event();
   const natives = [];
   const state = { granted: [...granted], managed, scripts: new Map() };
@@ -81,7 +82,8 @@ export function background({ granted = ["https://sign.example/*"], managed } = {
       unregisterContentScripts: async ({ ids }) => ids.forEach((id) => state.scripts.delete(id)),
     },
   };
-  const context = vm.createContext({ chrome: api, URL, TextEncoder, console });
+  if (firefox) api.runtime.getBrowserInfo = async () => ({ name: "Firefox" });
+  const context = vm.createContext({ [firefox ? "browser" : "chrome"]: api, URL, TextEncoder, console });
   vm.runInContext(source("origins.js"), context);
   vm.runInContext(source("background.js"), context);
   api.runtime.onStartup.fire();

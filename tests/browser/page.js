@@ -18,6 +18,7 @@ const READ_WINDOW = 524288;
 const HOST_REQUEST_LIMIT = 1048576;
 
 function log(text) {
+  console.log(`page ${name}: ${text}`);
   document.getElementById("log").textContent += text + "\n";
 }
 
@@ -133,8 +134,38 @@ async function session(result) {
   await step("sign", { reqSign: { generation: 18, digest: result.digest, filename: "document.bin" } });
 }
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const never = () => new Promise(() => {});
+
+// Pages opened while the browser starts can load before the add-on registered its content
+// script. A served page says hello until the add-on answers, loading itself again in between;
+// then it tells the test server, which lets the other pages load themselves again and start.
+async function waitForAddon() {
+  const tries = Number(sessionStorage.getItem("tries") ?? 0);
+  window.postMessage({ torvelhost: "hello" }, location.origin);
+  for (let i = 0; i < 20 && !heard.includes("ready"); i++) await sleep(100);
+  if (heard.includes("ready")) {
+    await fetch("/addon-ready", { method: "POST" });
+    return;
+  }
+  log(`no answer from the add-on yet (${tries})`);
+  if (tries >= 60) throw new Error("the add-on never answered hello");
+  sessionStorage.setItem("tries", String(tries + 1));
+  location.reload();
+  await never();
+}
+
+async function afterAddonReady() {
+  if (sessionStorage.getItem("reloaded")) return;
+  while (!(await (await fetch("/addon-ready")).json())) await sleep(200);
+  sessionStorage.setItem("reloaded", "1");
+  location.reload();
+  await never();
+}
+
 // A page the add-on does not serve: it says hello, asks, and waits for anything at all.
 async function silent(result) {
+  await afterAddonReady();
   window.postMessage({ torvelhost: "hello" }, location.origin);
   window.postMessage(
     { torvelhost: "request", id: nextId++, request: { reqNativeVersion: { generation: 1 } } },
@@ -156,8 +187,10 @@ async function run() {
     if (mode === "silent") {
       await silent(result);
     } else if (mode === "session") {
+      await waitForAddon();
       await session(result);
     } else {
+      await waitForAddon();
       await step("nativeVersion", { reqNativeVersion: { generation: 7 } });
       await step("getChallenge", { reqGetChallenge: { generation: 9 } });
     }

@@ -7,9 +7,10 @@ challenge with the development key, as the signing portal's back end would.
 
   relay: the browser pipeline itself, with the fault-injection component when it is built
          (a full session, whose signature is not a real one) or with no component at all;
-         beside it a page on [::1], and pages the add-on must not serve: another port of the
-         same host, a subdomain of an allowed origin, and an allowed origin in an iframe. These
-         must hear nothing from the add-on and start no host.
+         beside it a page on [::1], and pages the add-on must not serve: another host, another
+         port of an allowed host (Chromium only: Firefox grants whole hosts), a subdomain of an
+         allowed origin, and an allowed origin in an iframe. These must hear nothing from the
+         add-on and start no host.
   token: the real signer component over a SoftHSM2 token; the signature is checked with
          OpenSSL against the certificate the host reported. Skipped when the component is
          not built.
@@ -24,6 +25,7 @@ import hashlib
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -92,6 +94,7 @@ class Board:
     def __init__(self):
         self.results = {}
         self.arrived = threading.Condition()
+        self.addon_ready = False
 
 
 class Service(http.server.ThreadingHTTPServer):
@@ -136,6 +139,8 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
         if path in self.TYPES:
             with open(os.path.join(self.server.page_dir, path), "rb") as f:
                 self.reply(200, f.read(), self.TYPES[path])
+        elif path == "addon-ready":
+            self.reply(200, json.dumps(self.server.board.addon_ready).encode(), "application/json")
         elif path == "document.bin":
             self.reply(200, self.server.document, "application/octet-stream")
         else:
@@ -146,6 +151,9 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
         path, _, query = self.path.partition("?")
         if path == "/answer":
             self.reply(200, answer_challenge(self.server.challenge_key, body))
+        elif path == "/addon-ready":
+            self.server.board.addon_ready = True
+            self.reply(200, b"noted")
         elif path == "/result":
             name = urllib.parse.parse_qs(query).get("name", [""])[0]
             with self.server.arrived:
@@ -359,18 +367,23 @@ FIREFOX_PREFS = {
     "toolkit.telemetry.reportingpolicy.firstRun": False,
     "app.update.disabledForTesting": True,
     "dom.security.https_first": False,
+    # The add-on's and the pages' console messages go into the browser log.
+    "devtools.console.stdout.chrome": True,
+    "devtools.console.stdout.content": True,
 }
 
 
 def firefox_profile(xpi, profile, origins):
-    """A profile with the add-on installed and host permissions granted for the origins."""
+    """A profile with the add-on installed and host permissions granted for the origins' hosts
+    (Firefox's patterns carry no port)."""
     os.makedirs(os.path.join(profile, "extensions"))
     shutil.copy(xpi, os.path.join(profile, "extensions", f"{GECKO_ID}.xpi"))
     with open(os.path.join(profile, "user.js"), "w") as f:
         for name, value in FIREFOX_PREFS.items():
             f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
     with open(os.path.join(profile, "extension-preferences.json"), "w") as f:
-        json.dump({GECKO_ID: {"permissions": [], "origins": [f"{o}/*" for o in origins]}}, f)
+        patterns = sorted({re.sub(r":[0-9]+$", "", o) + "/*" for o in origins})
+        json.dump({GECKO_ID: {"permissions": [], "origins": patterns}}, f)
 
 
 def run_firefox(args, work, env, urls, log):
@@ -538,19 +551,24 @@ def main():
         pages = {"session": f"{allowed.origin()}/page.html?{query}"}
         granted = [allowed.origin()]
         if args.level == "relay":
-            other = Service(here, document, key, board=board)
+            other_host = Service(here, document, key, address="127.0.0.2", board=board)
             ipv6 = Service(here, document, key, address="::1", board=board)
-            servers += [other, ipv6]
+            servers += [other_host, ipv6]
             granted += [allowed.origin("localhost"), ipv6.origin()]
             frame = urllib.parse.quote(f"{allowed.origin()}/page.html?mode=silent&name=frame")
             pages.update({
                 "ipv6": f"{ipv6.origin()}/page.html?mode=basic&name=ipv6",
                 "subdomain": f"{allowed.origin('sub.localhost')}/page.html?mode=silent&name=subdomain",
-                "other-port": f"{other.origin()}/page.html?mode=silent&name=other-port&frame={frame}",
+                "other-host":
+                    f"{other_host.origin()}/page.html?mode=silent&name=other-host&frame={frame}",
             })
+            if args.browser == "chromium":
+                other_port = Service(here, document, key, board=board)
+                servers.append(other_port)
+                pages["other-port"] = f"{other_port.origin()}/page.html?mode=silent&name=other-port"
         for server in servers:
             threading.Thread(target=server.serve_forever, daemon=True).start()
-        names = [*pages, *(["frame"] if "other-port" in pages else [])]
+        names = [*pages, *(["frame"] if "other-host" in pages else [])]
         urls = {"granted": granted, "pages": list(pages.values())}
 
         runner = run_chromium if args.browser == "chromium" else run_firefox
@@ -579,7 +597,9 @@ def main():
             ipv6_reply = replies_by_step(results.get("ipv6", {})).get("nativeVersion")
             f.check(ipv6_reply == {"replNativeVersion": {"generation": 7, "version": "1.0.0.10"}},
                     f"a page on [::1] is served ({ipv6_reply})")
-            check_silent(f, results, "other-port", "a page of an allowed host on another port")
+            check_silent(f, results, "other-host", "a page of a host that was not allowed")
+            if "other-port" in pages:
+                check_silent(f, results, "other-port", "a page of an allowed host on another port")
             check_silent(f, results, "subdomain", "a page of a subdomain of an allowed origin")
             check_silent(f, results, "frame", "an allowed origin inside an iframe")
         served = 2 if args.level == "relay" else 1
