@@ -140,6 +140,10 @@ ADDON_ALONE = """(async () => {
 const port = chrome.runtime.connectNative("org.torvelhost.host");
 const waiting = [];
 port.onMessage.addListener((reply) => waiting.shift()(reply));
+port.onDisconnect.addListener(() => {
+  const reply = { err_code: -1, err_msg: chrome.runtime.lastError?.message ?? "host ended" };
+  for (const resolve of waiting.splice(0)) resolve(reply);
+});
 const send = (request) => new Promise((resolve) => { waiting.push(resolve); port.postMessage(request); });
 const results = [];
 for (const size of %s) results.push(await transfer(send, size));
@@ -149,7 +153,8 @@ return results;
 
 
 def chromium(addon, env, work, origin, sizes, server):
-    user_data = os.path.join(work, "chromium")
+    # The manifest was registered for the user: where Chromium looks with this user-data folder.
+    user_data = os.path.join(env["XDG_CONFIG_HOME"], "chromium")
     log = open(os.path.join(work, "chromium.log"), "wb")
     st.chromium_install(addon, user_data, env, log)
     st.chromium_grant(user_data, [origin])
