@@ -3,7 +3,7 @@
 "use strict";
 
 const api = globalThis.browser ?? globalThis.chrome;
-const status = document.getElementById("status");
+const statusLine = document.getElementById("status");
 
 async function grantedOrigins() {
   const { origins = [] } = await api.permissions.getAll();
@@ -25,10 +25,10 @@ async function allow(origin) {
   try {
     allowed = await api.permissions.request({ origins: [originPattern(origin)] });
   } catch (error) {
-    status.textContent = `Could not allow ${origin}: ${error.message}`;
+    statusLine.textContent = `Could not allow ${origin}: ${error.message}`;
     return;
   }
-  status.textContent = allowed ? `Allowed ${origin}` : `${origin} was not allowed`;
+  statusLine.textContent = allowed ? `Allowed ${origin}` : `${origin} was not allowed`;
 }
 
 function button(text, onClick) {
@@ -49,7 +49,7 @@ async function render() {
     item.append(
       button("Remove", async () => {
         await api.permissions.remove({ origins: [originPattern(origin)] });
-        status.textContent = `Removed ${origin}`;
+        statusLine.textContent = `Removed ${origin}`;
       }),
     );
     list.append(item);
@@ -73,7 +73,7 @@ document.getElementById("add-form").addEventListener("submit", (event) => {
   const input = document.getElementById("origin");
   const origin = normalizeOrigin(input.value);
   if (!origin) {
-    status.textContent = "Enter an https address, or an http address on this computer.";
+    statusLine.textContent = "Enter an https address, or an http address on this computer.";
     return;
   }
   input.value = "";
