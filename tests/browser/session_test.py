@@ -351,9 +351,26 @@ def run_chromium(args, work, env, urls, log):
     try:
         for url in urls["pages"]:
             cdp.open(url)
+        urls["options"] = options_page_list(cdp)
         yield
     finally:
         stop_process(process)
+
+
+def options_page_list(cdp):
+    """The sites the add-on's options page lists, once it has read the browser's grants."""
+    session = cdp.open(f"chrome-extension://{CHROMIUM_ID}/options.html")
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        try:
+            items = cdp.evaluate(session, "[...document.querySelectorAll('#origins li')]"
+                                          ".map((li) => li.firstChild.textContent)")
+            if items:
+                return items
+        except RuntimeError:
+            pass
+        time.sleep(0.2)
+    return []
 
 
 FIREFOX_PREFS = {
@@ -602,6 +619,9 @@ def main():
                 check_silent(f, results, "other-port", "a page of an allowed host on another port")
             check_silent(f, results, "subdomain", "a page of a subdomain of an allowed origin")
             check_silent(f, results, "frame", "an allowed origin inside an iframe")
+        if "options" in urls:
+            f.check(urls["options"] == sorted(granted),
+                    f"the options page lists the granted sites ({urls['options']})")
         served = 2 if args.level == "relay" else 1
         f.check(count_lines(starts) == served,
                 f"a host was started for each served page only ({count_lines(starts)} started)")
