@@ -1,30 +1,102 @@
-// One native-messaging port per page session: every page that the user allowed gets its own
-// host process, so the challenge state and the document buffer last as long as the page.
+// One native-messaging port per page session: every page of an allowed origin gets its own host
+// process, so the challenge state and the document buffer last as long as the page. The allowed
+// origins are the host permissions the user granted and the administrator's managed list; the
+// content script is registered for those origins only.
 "use strict";
+
+if (typeof normalizeOrigin === "undefined") importScripts("origins.js");
 
 const api = globalThis.browser ?? globalThis.chrome;
 const HOST_NAME = "org.torvelhost.host";
+const PAGE_PORT_NAME = "torvelhost-page";
+const CONTENT_SCRIPT_ID = "torvelhost-page";
+// The add-on's own generations stay within the host's signed 32-bit integers.
+const MAX_GENERATION = 2147483647;
 
 // Errors of the add-on itself, outside the host's own codes.
-const ERR_ORIGIN_NOT_ALLOWED = 1000;
 const ERR_HOST_UNAVAILABLE = 1001;
 const ERR_BAD_REQUEST = 1002;
+const ERR_REQUEST_TOO_LARGE = 1003;
 
-async function allowedOrigins() {
-  const { allowedOrigins: local = [] } = await api.storage.local.get("allowedOrigins");
-  let managed = [];
+// Granted origins are known once the browser's permissions were read; managed ones once the
+// policy was read, which can take seconds after the browser starts.
+let granted = new Set();
+let managed = new Set();
+const grantedLoaded = readGranted();
+const managedLoaded = readManaged();
+const sessions = new Set();
+
+async function readGranted() {
+  const { origins = [] } = await api.permissions.getAll();
+  granted = normalizeOrigins(origins);
+}
+
+async function readManaged() {
   try {
-    ({ allowedOrigins: managed = [] } = await api.storage.managed.get("allowedOrigins"));
+    const { allowedOrigins = [] } = await api.storage.managed.get("allowedOrigins");
+    managed = normalizeOrigins(allowedOrigins);
   } catch {
     // No managed settings on this machine.
+    managed = new Set();
   }
-  return new Set([...local, ...managed]);
+}
+
+function isAllowed(origin) {
+  return grantCovers(granted, origin) || managed.has(origin);
+}
+
+async function isAllowedOnceKnown(origin) {
+  await grantedLoaded;
+  if (grantCovers(granted, origin)) return true;
+  await managedLoaded;
+  return isAllowed(origin);
+}
+
+// Registration follows the allowed origins; changes are applied one after the other.
+let registration = Promise.resolve();
+function syncContentScript() {
+  registration = registration.then(updateContentScript).catch((error) => {
+    console.error("Could not register the content script:", error);
+  });
+  return registration;
+}
+
+async function updateContentScript() {
+  await Promise.all([grantedLoaded, managedLoaded]);
+  const matches = [...new Set([...granted, ...managed].map(originPattern))].sort();
+  const registered = await api.scripting.getRegisteredContentScripts({ ids: [CONTENT_SCRIPT_ID] });
+  if (matches.length === 0) {
+    if (registered.length) await api.scripting.unregisterContentScripts({ ids: [CONTENT_SCRIPT_ID] });
+    return;
+  }
+  const script = { id: CONTENT_SCRIPT_ID, matches, js: ["content.js"], runAt: "document_start" };
+  if (registered.length) await api.scripting.updateContentScripts([script]);
+  else await api.scripting.registerContentScripts([{ ...script, persistAcrossSessions: true }]);
+}
+
+// Sessions of origins that are no longer allowed end with their host.
+function closeDisallowed() {
+  for (const session of sessions) {
+    if (!isAllowed(session.origin)) session.end();
+  }
+}
+
+async function onPermissionsChanged() {
+  await readGranted();
+  closeDisallowed();
+  await syncContentScript();
+}
+
+async function onStorageChanged(changes, area) {
+  if (area !== "managed") return;
+  await readManaged();
+  closeDisallowed();
+  await syncContentScript();
 }
 
 function senderOrigin(sender) {
-  if (sender.origin) return sender.origin;
   try {
-    return new URL(sender.url).origin;
+    return new URL(sender.origin ?? sender.url).origin;
   } catch {
     return "";
   }
@@ -62,12 +134,10 @@ class PageSession {
     this.nextGeneration = 1;
     // Requests in the order sent: the host answers one at a time, in order.
     this.pending = [];
-    // Page messages are handled strictly in the order they came, across the awaits in between.
-    this.queue = Promise.resolve();
-    pagePort.onMessage.addListener((message) => {
-      this.queue = this.queue.then(() => this.onPageMessage(message));
-    });
+    pagePort.onMessage.addListener((message) => this.onPageMessage(message));
     pagePort.onDisconnect.addListener(() => this.close());
+    sessions.add(this);
+    pagePort.postMessage({ torvelhost: "ready" });
   }
 
   replyToPage(id, reply) {
@@ -84,7 +154,9 @@ class PageSession {
     this.replyToPage(id, reply);
   }
 
-  async onPageMessage(message) {
+  // Handled at once, without waiting on anything, so that a page may send its pieces one after
+  // the other without waiting for each reply.
+  onPageMessage(message) {
     if (!message || message.torvelhost !== "request") return;
     const { id, request } = message;
     const name = requestName(request);
@@ -94,18 +166,21 @@ class PageSession {
       this.errorToPage(id, undefined, ERR_BAD_REQUEST, "A request is an object with one req member");
       return;
     }
-    if (!(await allowedOrigins()).has(this.origin)) {
+    const generation = this.nextGeneration;
+    const sent = { [name]: { ...(params ?? {}), generation } };
+    const size = jsonSize(sent);
+    if (size > HOST_REQUEST_LIMIT) {
       this.errorToPage(
         id,
         pageGeneration,
-        ERR_ORIGIN_NOT_ALLOWED,
-        `${this.origin} may not use the signing service: allow it in the add-on's options`,
+        ERR_REQUEST_TOO_LARGE,
+        `The request is ${size} bytes as the signing service reads it; ` +
+          `the limit is ${HOST_REQUEST_LIMIT} bytes`,
       );
       return;
     }
     if (!this.native && !this.connectNative(id, pageGeneration)) return;
-    const generation = this.nextGeneration++;
-    const sent = { [name]: { ...(params ?? {}), generation } };
+    this.nextGeneration = generation === MAX_GENERATION ? 1 : generation + 1;
     this.pending.push({ id, generation, pageGeneration });
     this.native.postMessage(sent);
   }
@@ -148,16 +223,42 @@ class PageSession {
   }
 
   close() {
+    sessions.delete(this);
     if (this.native) this.native.disconnect();
     this.native = null;
     this.pending = [];
   }
+
+  // The origin lost its permission: the page's host and its connection end.
+  end() {
+    this.close();
+    this.pagePort.disconnect();
+  }
 }
 
-api.runtime.onConnect.addListener((port) => {
-  if (port.name !== "torvelhost-page" || !port.sender || port.sender.frameId !== 0) {
+// Only top-level pages of allowed origins are served; anything else is dropped without a word.
+async function onConnect(port) {
+  if (port.name !== PAGE_PORT_NAME || !port.sender || port.sender.frameId !== 0) {
     port.disconnect();
     return;
   }
-  new PageSession(port, senderOrigin(port.sender));
-});
+  const origin = senderOrigin(port.sender);
+  let open = true;
+  port.onDisconnect.addListener(() => {
+    open = false;
+  });
+  if (!(await isAllowedOnceKnown(origin))) {
+    port.disconnect();
+    return;
+  }
+  if (open) new PageSession(port, origin);
+}
+
+api.runtime.onConnect.addListener(onConnect);
+api.permissions.onAdded.addListener(onPermissionsChanged);
+api.permissions.onRemoved.addListener(onPermissionsChanged);
+api.storage.onChanged.addListener(onStorageChanged);
+// The browser wakes the background when it starts, so the policy is read then and not when the
+// first page asks; a grant made while the add-on was not running is taken up then as well.
+api.runtime.onStartup.addListener(syncContentScript);
+api.runtime.onInstalled.addListener(syncContentScript);

@@ -1,12 +1,19 @@
 // Relays requests between the page and the add-on's background over one port that lives as long
-// as the page. The page posts {torvelhost: "request", id, request} to its own window and gets
-// {torvelhost: "reply", id, reply} back; the background decides whether the page may ask.
+// as the page. It stays silent until the background has accepted the page's origin: then it
+// posts {torvelhost: "ready"}, again whenever the page posts {torvelhost: "hello"}, and relays
+// {torvelhost: "request", id, request} from the page as {torvelhost: "reply", id, reply}.
 "use strict";
 
 (() => {
   const api = globalThis.browser ?? globalThis.chrome;
   const origin = window.location.origin;
+  const PAGE_PORT_NAME = "torvelhost-page";
+  const ERR_HOST_UNAVAILABLE = 1001;
+
   let port = null;
+  let accepted = false;
+  // Requests that came while the port was being opened, sent once the background accepts.
+  const queued = [];
   // Requests sent on the current port and not answered yet.
   const waiting = new Set();
 
@@ -14,35 +21,59 @@
     window.postMessage(message, origin);
   }
 
+  function send(message) {
+    waiting.add(message.id);
+    port.postMessage({ torvelhost: "request", id: message.id, request: message.request });
+  }
+
   function connect() {
-    port = api.runtime.connect({ name: "torvelhost-page" });
+    accepted = false;
+    port = api.runtime.connect({ name: PAGE_PORT_NAME });
     port.onMessage.addListener((message) => {
-      if (!message || message.torvelhost !== "reply") return;
-      waiting.delete(message.id);
-      post(message);
+      if (message?.torvelhost === "ready") {
+        accepted = true;
+        post({ torvelhost: "ready" });
+        for (const request of queued.splice(0)) send(request);
+      } else if (message?.torvelhost === "reply") {
+        waiting.delete(message.id);
+        post(message);
+      }
     });
-    // The add-on was reloaded or its background ended: no reply will come for what was sent.
     port.onDisconnect.addListener(() => {
+      const wasAccepted = accepted;
       port = null;
+      accepted = false;
+      if (!wasAccepted) {
+        // Not accepted: this page learns nothing, and nothing more is sent from it.
+        queued.length = 0;
+        window.removeEventListener("message", onPageMessage);
+        return;
+      }
+      // The background ended or was reloaded: no reply will come for what was sent.
       for (const id of waiting) {
         post({
           torvelhost: "reply",
           id,
-          reply: { err_code: 1001, err_msg: "The signing add-on's connection ended" },
+          reply: { err_code: ERR_HOST_UNAVAILABLE, err_msg: "The signing add-on's connection ended" },
         });
       }
       waiting.clear();
     });
   }
 
-  window.addEventListener("message", (event) => {
+  function onPageMessage(event) {
     if (event.source !== window || event.origin !== origin) return;
     const message = event.data;
-    if (!message || message.torvelhost !== "request") return;
+    if (message?.torvelhost === "hello") {
+      if (accepted) post({ torvelhost: "ready" });
+      return;
+    }
+    if (message?.torvelhost !== "request") return;
     if (!port) connect();
-    waiting.add(message.id);
-    port.postMessage({ torvelhost: "request", id: message.id, request: message.request });
-  });
+    if (accepted) send(message);
+    else queued.push(message);
+  }
 
-  post({ torvelhost: "ready" });
+  window.addEventListener("message", onPageMessage);
+  connect();
 })();

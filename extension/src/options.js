@@ -1,77 +1,88 @@
+// The options page: allowing a site asks the browser for the host permission of that one origin,
+// so the browser's own consent prompt decides, and removing it gives the permission back.
 "use strict";
 
 const api = globalThis.browser ?? globalThis.chrome;
-const LOOPBACK = new Set(["localhost", "127.0.0.1", "[::1]"]);
+const statusLine = document.getElementById("status");
 
-// The origin of an address the user typed: https, or http on this machine only.
-function parseOrigin(text) {
-  let url;
-  try {
-    url = new URL(text.trim());
-  } catch {
-    return null;
-  }
-  if (url.protocol === "https:") return url.origin;
-  if (url.protocol === "http:" && LOOPBACK.has(url.hostname)) return url.origin;
-  return null;
+async function grantedOrigins() {
+  const { origins = [] } = await api.permissions.getAll();
+  return normalizeOrigins(origins);
 }
 
-async function stored() {
-  const { allowedOrigins = [] } = await api.storage.local.get("allowedOrigins");
-  return allowedOrigins;
-}
-
-async function managed() {
+async function managedOrigins() {
   try {
     const { allowedOrigins = [] } = await api.storage.managed.get("allowedOrigins");
-    return allowedOrigins;
+    return normalizeOrigins(allowedOrigins);
   } catch {
-    return [];
+    return new Set();
   }
+}
+
+// Must run inside the click's handler, before anything is awaited: browsers ask only then.
+async function allow(origin) {
+  let allowed = false;
+  try {
+    allowed = await api.permissions.request({ origins: [originPattern(origin)] });
+  } catch (error) {
+    statusLine.textContent = `Could not allow ${origin}: ${error.message}`;
+    return;
+  }
+  statusLine.textContent = allowed ? `Allowed ${origin}` : `${origin} was not allowed`;
+}
+
+function button(text, onClick) {
+  const element = document.createElement("button");
+  element.textContent = text;
+  element.addEventListener("click", onClick);
+  return element;
 }
 
 async function render() {
+  const [granted, managed] = await Promise.all([grantedOrigins(), managedOrigins()]);
   const list = document.getElementById("origins");
   list.replaceChildren();
-  for (const origin of await stored()) {
+  for (const origin of [...granted].sort()) {
+    if (managed.has(origin)) continue;
     const item = document.createElement("li");
     item.textContent = origin;
-    const remove = document.createElement("button");
-    remove.textContent = "Remove";
-    remove.addEventListener("click", async () => {
-      const origins = (await stored()).filter((o) => o !== origin);
-      await api.storage.local.set({ allowedOrigins: origins });
-      await render();
-    });
-    item.append(remove);
+    item.append(
+      button("Remove", async () => {
+        await api.permissions.remove({ origins: [originPattern(origin)] });
+        statusLine.textContent = `Removed ${origin}`;
+      }),
+    );
     list.append(item);
   }
-  const fixed = await managed();
-  for (const origin of fixed) {
+  for (const origin of [...managed].sort()) {
     const item = document.createElement("li");
-    item.textContent = `${origin} (set by your administrator)`;
+    item.dataset.origin = origin;
+    if (grantCovers(granted, origin)) {
+      item.textContent = `${origin} (set by your administrator)`;
+    } else {
+      item.textContent = `${origin} (set by your administrator, not turned on)`;
+      item.append(button("Turn on", () => allow(origin)));
+    }
     list.append(item);
   }
-  document.getElementById("managed-note").hidden = fixed.length === 0;
+  document.getElementById("managed-note").hidden = managed.size === 0;
 }
 
-document.getElementById("add-form").addEventListener("submit", async (event) => {
+document.getElementById("add-form").addEventListener("submit", (event) => {
   event.preventDefault();
   const input = document.getElementById("origin");
-  const status = document.getElementById("status");
-  const origin = parseOrigin(input.value);
+  const origin = normalizeOrigin(input.value);
   if (!origin) {
-    status.textContent = "Enter an https address, or an http address on this computer.";
+    statusLine.textContent = "Enter an https address, or an http address on this computer.";
     return;
   }
-  const origins = await stored();
-  if (!origins.includes(origin)) {
-    origins.push(origin);
-    await api.storage.local.set({ allowedOrigins: origins });
-  }
   input.value = "";
-  status.textContent = `Allowed ${origin}`;
-  await render();
+  allow(origin);
 });
 
+api.permissions.onAdded.addListener(render);
+api.permissions.onRemoved.addListener(render);
+api.storage.onChanged.addListener((changes, area) => {
+  if (area === "managed") render();
+});
 render();

@@ -5,16 +5,27 @@
 const params = new URLSearchParams(location.search);
 let mode = params.get("mode");
 let pin = params.get("pin") ?? "";
+const name = params.get("name") ?? mode;
+const started = performance.now();
 const steps = [];
+// Everything the add-on said to this page.
+const heard = [];
 let nextId = 1;
 const waiting = new Map();
+// The largest piece of a document whose reqAppendBuffer stays within the host's limit.
+const PIECE_BYTES = 786384;
+const READ_WINDOW = 524288;
+const HOST_REQUEST_LIMIT = 1048576;
 
 function log(text) {
+  console.log(`page ${name}: ${text}`);
   document.getElementById("log").textContent += text + "\n";
 }
 
 window.addEventListener("message", (event) => {
-  if (event.source !== window || !event.data || event.data.torvelhost !== "reply") return;
+  if (event.source !== window || !event.data || !event.data.torvelhost) return;
+  if (!["request", "hello"].includes(event.data.torvelhost)) heard.push(event.data.torvelhost);
+  if (event.data.torvelhost !== "reply") return;
   const resolve = waiting.get(event.data.id);
   if (resolve) {
     waiting.delete(event.data.id);
@@ -32,8 +43,11 @@ function send(request) {
 }
 
 // Sends a request and keeps its reply; bulky texts are kept as their length only.
+let firstReplyMs;
+
 async function step(name, request) {
   const reply = await send(request);
+  firstReplyMs ??= Math.round(performance.now() - started);
   const kept = JSON.parse(
     JSON.stringify(reply, (key, value) =>
       typeof value === "string" && value.length > 4096 ? `<${value.length} characters>` : value,
@@ -80,20 +94,25 @@ async function session(result) {
 
   const doc = new Uint8Array(await (await fetch("/document.bin")).arrayBuffer());
   await step("clearBuffer", { reqClearBuffer: { generation: 13 } });
-  const piece = 3 * 128 * 1024;
+  // Every piece is sent at once; the replies come in order.
+  const appends = [];
+  for (let offset = 0; offset < doc.length; offset += PIECE_BYTES) {
+    const data = toBase64(doc.subarray(offset, offset + PIECE_BYTES));
+    appends.push(send({ reqAppendBuffer: { generation: 14, data } }));
+  }
   let appended = 0;
-  for (let offset = 0; offset < doc.length; offset += piece) {
-    const reply = await send({
-      reqAppendBuffer: { generation: 14, data: toBase64(doc.subarray(offset, offset + piece)) },
-    });
+  for (const reply of await Promise.all(appends)) {
     if (reply.replAppendBuffer) appended++;
     else steps.push({ name: "appendBuffer", reply });
   }
   result.appendedPieces = appended;
-  result.pieces = Math.ceil(doc.length / piece);
+  result.pieces = appends.length;
+  await step("tooLarge", {
+    reqAppendBuffer: { generation: 19, data: "A".repeat(HOST_REQUEST_LIMIT) },
+  });
   await step("bufferSize", { reqBufferSize: { generation: 15 } });
 
-  const windowSize = 512 * 1024;
+  const windowSize = READ_WINDOW;
   const back = new Uint8Array(doc.length);
   let read = 0;
   while (read < doc.length) {
@@ -115,20 +134,75 @@ async function session(result) {
   await step("sign", { reqSign: { generation: 18, digest: result.digest, filename: "document.bin" } });
 }
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const never = () => new Promise(() => {});
+
+// Pages opened while the browser starts can load before the add-on registered its content
+// script. A served page says hello until the add-on answers, loading itself again in between;
+// then it tells the test server, which lets the other pages load themselves again and start.
+async function waitForAddon() {
+  const tries = Number(sessionStorage.getItem("tries") ?? 0);
+  window.postMessage({ torvelhost: "hello" }, location.origin);
+  for (let i = 0; i < 20 && !heard.includes("ready"); i++) await sleep(100);
+  if (heard.includes("ready")) {
+    await fetch("/addon-ready", { method: "POST" });
+    return;
+  }
+  log(`no answer from the add-on yet (${tries})`);
+  if (tries >= 60) throw new Error("the add-on never answered hello");
+  sessionStorage.setItem("tries", String(tries + 1));
+  location.reload();
+  await never();
+}
+
+async function afterAddonReady() {
+  if (sessionStorage.getItem("reloaded")) return;
+  while (!(await (await fetch("/addon-ready")).json())) await sleep(200);
+  sessionStorage.setItem("reloaded", "1");
+  location.reload();
+  await never();
+}
+
+// A page the add-on does not serve: it says hello, asks, and waits for anything at all.
+async function silent(result) {
+  await afterAddonReady();
+  window.postMessage({ torvelhost: "hello" }, location.origin);
+  window.postMessage(
+    { torvelhost: "request", id: nextId++, request: { reqNativeVersion: { generation: 1 } } },
+    location.origin,
+  );
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  result.heard = heard;
+}
+
 async function run() {
-  const result = { mode, origin: location.origin };
+  const result = { mode, name, origin: location.origin };
+  const frame = params.get("frame");
+  if (frame) {
+    const element = document.createElement("iframe");
+    element.src = frame;
+    document.body.append(element);
+  }
   try {
-    if (mode === "session") {
+    if (mode === "silent") {
+      await silent(result);
+    } else if (mode === "session") {
+      await waitForAddon();
       await session(result);
     } else {
+      await waitForAddon();
       await step("nativeVersion", { reqNativeVersion: { generation: 7 } });
       await step("getChallenge", { reqGetChallenge: { generation: 9 } });
     }
   } catch (error) {
     result.error = String(error);
   }
+  result.firstReplyMs = firstReplyMs;
   result.steps = steps;
-  await fetch(`/result?mode=${mode}`, { method: "POST", body: JSON.stringify(result) });
+  await fetch(`/result?name=${encodeURIComponent(name)}`, {
+    method: "POST",
+    body: JSON.stringify(result),
+  });
   log("done");
 }
 

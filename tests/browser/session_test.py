@@ -6,7 +6,11 @@ messaging, and the host to a signer component. A small service on loopback answe
 challenge with the development key, as the signing portal's back end would.
 
   relay: the browser pipeline itself, with the fault-injection component when it is built
-         (a full session, whose signature is not a real one) or with no component at all.
+         (a full session, whose signature is not a real one) or with no component at all;
+         beside it a page on [::1], and pages the add-on must not serve: another host, another
+         port of an allowed host (Chromium only: Firefox grants whole hosts), a subdomain of an
+         allowed origin, and an allowed origin in an iframe. These must hear nothing from the
+         add-on and start no host.
   token: the real signer component over a SoftHSM2 token; the signature is checked with
          OpenSSL against the certificate the host reported. Skipped when the component is
          not built.
@@ -21,6 +25,7 @@ import hashlib
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -30,6 +35,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 SKIP = 77
 CLSID_FILE = "cbbabf03-d183-11d2-819c-00001c011f1d.so"
@@ -82,18 +88,36 @@ def enter_network_namespace():
 
 # --- the test page and the challenge service --------------------------------------------------
 
+class Board:
+    """The results that pages posted, by page name, shared by every server of a run."""
+
+    def __init__(self):
+        self.results = {}
+        self.arrived = threading.Condition()
+        self.addon_ready = False
+
+
 class Service(http.server.ThreadingHTTPServer):
-    def __init__(self, page_dir, document, challenge_key, port=0):
-        super().__init__(("127.0.0.1", port), ServiceHandler)
+    def __init__(self, page_dir, document, challenge_key, port=0, address="127.0.0.1",
+                 board=None):
+        if ":" in address:
+            self.address_family = socket.AF_INET6
+        super().__init__((address, port), ServiceHandler)
         self.page_dir = page_dir
         self.document = document
         self.challenge_key = challenge_key
-        self.results = {}
-        self.arrived = threading.Condition()
+        self.board = board or Board()
+        self.results = self.board.results
+        self.arrived = self.board.arrived
 
     @property
     def port(self):
         return self.server_address[1]
+
+    def origin(self, host=None):
+        host = host or (f"[{self.server_address[0]}]" if ":" in self.server_address[0]
+                        else self.server_address[0])
+        return f"http://{host}:{self.port}"
 
 
 class ServiceHandler(http.server.BaseHTTPRequestHandler):
@@ -115,6 +139,8 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
         if path in self.TYPES:
             with open(os.path.join(self.server.page_dir, path), "rb") as f:
                 self.reply(200, f.read(), self.TYPES[path])
+        elif path == "addon-ready":
+            self.reply(200, json.dumps(self.server.board.addon_ready).encode(), "application/json")
         elif path == "document.bin":
             self.reply(200, self.server.document, "application/octet-stream")
         else:
@@ -125,10 +151,13 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
         path, _, query = self.path.partition("?")
         if path == "/answer":
             self.reply(200, answer_challenge(self.server.challenge_key, body))
+        elif path == "/addon-ready":
+            self.server.board.addon_ready = True
+            self.reply(200, b"noted")
         elif path == "/result":
-            mode = query.partition("mode=")[2]
+            name = urllib.parse.parse_qs(query).get("name", [""])[0]
             with self.server.arrived:
-                self.server.results[mode] = json.loads(body)
+                self.server.results[name] = json.loads(body)
                 self.server.arrived.notify_all()
             self.reply(200, b"thanks")
         else:
@@ -144,15 +173,15 @@ def answer_challenge(key, challenge_text):
     return base64.b64encode(signed)
 
 
-def wait_for_results(service, modes, timeout):
+def wait_for_results(board, names, timeout):
     deadline = time.monotonic() + timeout
-    with service.arrived:
-        while not all(m in service.results for m in modes):
+    with board.arrived:
+        while not all(n in board.results for n in names):
             left = deadline - time.monotonic()
             if left <= 0:
                 break
-            service.arrived.wait(left)
-        return dict(service.results)
+            board.arrived.wait(left)
+        return dict(board.results)
 
 
 # --- a SoftHSM2 token with a signing key and its certificate ----------------------------------
@@ -239,35 +268,6 @@ class CdpPipe:
         return self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
 
 
-ALLOW_ORIGIN = """(async () => {
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  for (let i = 0; i < 200 && !document.getElementById("add-form"); i++) await sleep(50);
-  document.getElementById("origin").value = %s;
-  document.getElementById("add").click();
-  for (let i = 0; i < 200; i++) {
-    const status = document.getElementById("status").textContent;
-    if (status.startsWith("Allowed")) return status;
-    await sleep(50);
-  }
-  return document.getElementById("status").textContent;
-})()"""
-
-
-def allow_origin_in_options(cdp, origin):
-    """Adds the origin on the add-on's options page as a user would: typing it and clicking."""
-    session = cdp.open(f"chrome-extension://{CHROMIUM_ID}/options.html")
-    deadline = time.monotonic() + 30
-    while True:
-        try:
-            if cdp.evaluate(session, "location.protocol") == "chrome-extension:":
-                return cdp.evaluate(session, ALLOW_ORIGIN % json.dumps(origin))
-        except RuntimeError:
-            pass
-        if time.monotonic() > deadline:
-            raise TimeoutError("the options page did not load")
-        time.sleep(0.1)
-
-
 def start_process(command, env, log, **kwargs):
     return subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=log,
                             stderr=subprocess.STDOUT, start_new_session=True, **kwargs)
@@ -283,8 +283,56 @@ def stop_process(process):
             process.wait()
 
 
+# Granting host permissions: the browsers ask the user, and a headless browser has nobody to
+# click. The grants are written into the test profile where each browser keeps the permissions
+# a user granted, so the add-on under test is the one that ships.
+
+def chromium_command(addon, user_data, *extra):
+    return [BROWSERS["chromium"], "--headless=new", "--no-sandbox", "--disable-gpu",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--no-first-run", f"--user-data-dir={user_data}", f"--load-extension={addon}",
+            f"--disable-extensions-except={addon}", *extra]
+
+
+def chromium_install(addon, user_data, env, log):
+    """Starts Chromium once so that it installs the add-on and writes its settings."""
+    preferences = os.path.join(user_data, "Default", "Preferences")
+    process = start_process(chromium_command(addon, user_data, "about:blank"), env, log)
+    deadline = time.monotonic() + 60
+    try:
+        while time.monotonic() < deadline:
+            try:
+                with open(preferences) as f:
+                    if CHROMIUM_ID in json.load(f).get("extensions", {}).get("settings", {}):
+                        break
+            except (OSError, ValueError):
+                pass
+            time.sleep(0.2)
+    finally:
+        stop_process(process)
+
+
+def chromium_grant(user_data, origins):
+    """Adds host permissions for the origins as Chromium stores a user's grant."""
+    path = os.path.join(user_data, "Default", "Preferences")
+    with open(path) as f:
+        preferences = json.load(f)
+    settings = preferences["extensions"]["settings"][CHROMIUM_ID]
+    patterns = [f"{o}/*" for o in origins]
+    for key in ("granted_permissions", "runtime_granted_permissions", "active_permissions"):
+        entry = settings.setdefault(key, {})
+        entry.setdefault("api", [])
+        entry.setdefault("manifest_permissions", [])
+        entry.setdefault("scriptable_host", [])
+        entry["explicit_host"] = sorted(set(entry.get("explicit_host", [])) | set(patterns))
+    with open(path, "w") as f:
+        json.dump(preferences, f)
+
+
 def run_chromium(args, work, env, urls, log):
     user_data = os.path.join(env["XDG_CONFIG_HOME"], "chromium")
+    chromium_install(args.chromium_addon, user_data, env, log)
+    chromium_grant(user_data, urls["granted"])
     cmd_read, cmd_write = os.pipe()
     reply_read, reply_write = os.pipe()
 
@@ -294,51 +342,70 @@ def run_chromium(args, work, env, urls, log):
         os.dup2(commands, 3)
         os.dup2(replies, 4)
 
-    command = [BROWSERS["chromium"], "--headless=new", "--no-sandbox", "--disable-gpu",
-               "--disable-background-networking", "--disable-component-update", "--disable-sync",
-               "--no-first-run", f"--user-data-dir={user_data}", "--remote-debugging-pipe",
-               f"--load-extension={args.chromium_addon}",
-               f"--disable-extensions-except={args.chromium_addon}", "about:blank"]
-    process = start_process(command, env, log, preexec_fn=descriptors,
-                            pass_fds=(3, 4))
+    command = chromium_command(args.chromium_addon, user_data, "--remote-debugging-pipe",
+                               "about:blank")
+    process = start_process(command, env, log, preexec_fn=descriptors, pass_fds=(3, 4))
     os.close(cmd_read)
     os.close(reply_write)
     cdp = CdpPipe(cmd_write, reply_read)
     try:
-        cdp.call("Target.setDiscoverTargets", {"discover": True})
-        status = allow_origin_in_options(cdp, urls["allowed_origin"])
-        print(f"options page: {status}")
         for url in urls["pages"]:
             cdp.open(url)
+        urls["options"] = options_page_list(cdp)
         yield
     finally:
         stop_process(process)
 
 
+def options_page_list(cdp):
+    """The sites the add-on's options page lists, once it has read the browser's grants."""
+    session = cdp.open(f"chrome-extension://{CHROMIUM_ID}/options.html")
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        try:
+            items = cdp.evaluate(session, "[...document.querySelectorAll('#origins li')]"
+                                          ".map((li) => li.firstChild.textContent)")
+            if items:
+                return items
+        except RuntimeError:
+            pass
+        time.sleep(0.2)
+    return []
+
+
+FIREFOX_PREFS = {
+    "xpinstall.signatures.required": False,
+    "extensions.autoDisableScopes": 0,
+    "extensions.enabledScopes": 15,
+    "browser.shell.checkDefaultBrowser": False,
+    "browser.startup.homepage_override.mstone": "ignore",
+    "browser.aboutwelcome.enabled": False,
+    "datareporting.policy.dataSubmissionEnabled": False,
+    "toolkit.telemetry.reportingpolicy.firstRun": False,
+    "app.update.disabledForTesting": True,
+    "dom.security.https_first": False,
+    # The add-on's and the pages' console messages go into the browser log.
+    "devtools.console.stdout.chrome": True,
+    "devtools.console.stdout.content": True,
+}
+
+
+def firefox_profile(xpi, profile, origins):
+    """A profile with the add-on installed and host permissions granted for the origins' hosts
+    (Firefox's patterns carry no port)."""
+    os.makedirs(os.path.join(profile, "extensions"))
+    shutil.copy(xpi, os.path.join(profile, "extensions", f"{GECKO_ID}.xpi"))
+    with open(os.path.join(profile, "user.js"), "w") as f:
+        for name, value in FIREFOX_PREFS.items():
+            f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+    with open(os.path.join(profile, "extension-preferences.json"), "w") as f:
+        patterns = sorted({re.sub(r":[0-9]+$", "", o) + "/*" for o in origins})
+        json.dump({GECKO_ID: {"permissions": [], "origins": patterns}}, f)
+
+
 def run_firefox(args, work, env, urls, log):
     profile = os.path.join(work, "profile")
-    os.makedirs(os.path.join(profile, "extensions"))
-    shutil.copy(args.xpi, os.path.join(profile, "extensions", f"{GECKO_ID}.xpi"))
-    prefs = {
-        "xpinstall.signatures.required": False,
-        "extensions.autoDisableScopes": 0,
-        "extensions.enabledScopes": 15,
-        "browser.shell.checkDefaultBrowser": False,
-        "browser.startup.homepage_override.mstone": "ignore",
-        "browser.aboutwelcome.enabled": False,
-        "datareporting.policy.dataSubmissionEnabled": False,
-        "toolkit.telemetry.reportingpolicy.firstRun": False,
-        "app.update.disabledForTesting": True,
-    }
-    with open(os.path.join(profile, "user.js"), "w") as f:
-        for name, value in prefs.items():
-            f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
-    # The origin is allowed the way an administrator allows it: the add-on's managed storage.
-    managed = os.path.join(env["HOME"], ".mozilla", "managed-storage")
-    os.makedirs(managed)
-    with open(os.path.join(managed, f"{GECKO_ID}.json"), "w") as f:
-        json.dump({"name": GECKO_ID, "description": "allowed origins", "type": "storage",
-                   "data": {"allowedOrigins": [urls["allowed_origin"]]}}, f)
+    firefox_profile(args.xpi, profile, urls["granted"])
     command = [BROWSERS["firefox"], "--headless", "--no-remote", "--profile", profile,
                *urls["pages"]]
     process = start_process(command, env, log)
@@ -372,8 +439,12 @@ def check_session(f, result, document, level, token_cert):
             f"reqGetCert gives a name ({cert.get('name')}) and data")
     f.check(result.get("appendedPieces") == result.get("pieces") and result.get("pieces", 0) > 1,
             f"all {result.get('pieces')} pieces of the {len(document)}-byte document appended")
+    too_large = r.get("tooLarge", {})
+    f.check(too_large.get("err_code") == 1003 and too_large.get("generation") == 19
+            and "1048576" in too_large.get("err_msg", ""),
+            f"a request over the host's limit is refused by the add-on ({too_large.get('err_msg')})")
     f.check(r.get("bufferSize") == {"replBufferSize": {"generation": 15, "size": len(document)}},
-            "reqBufferSize reports the document's size")
+            "reqBufferSize reports the document's size: the session outlived the refused request")
     f.check(result.get("readBackEqual") is True, "the document read back equals the one sent")
     f.check(r.get("readPastEnd") == {"generation": 17, "err_code": 9, "err_msg": "Invalid offset"},
             "an error reply reaches the page with its generation")
@@ -411,13 +482,31 @@ def check_without_component(f, result):
             f"without a component reqGetChallenge gives an error reply ({failed.get('err_msg')})")
 
 
-def check_refused(f, result):
-    reply = replies_by_step(result).get("nativeVersion", {})
-    f.check(reply.get("err_code") == 1000 and reply.get("generation") == 7,
-            f"a page whose origin was not allowed is refused ({reply.get('err_msg')})")
+def check_silent(f, results, name, what):
+    result = results.get(name)
+    f.check(result is not None and result.get("heard") == [],
+            f"{what} hears nothing from the add-on ({result and result.get('heard')})")
 
 
 # --- main -------------------------------------------------------------------------------------
+
+def host_wrapper(work, host):
+    """A host that notes every start, so that the test can count them."""
+    starts = os.path.join(work, "host-starts")
+    wrapper = os.path.join(work, "torvelhost-counted")
+    with open(wrapper, "w") as f:
+        f.write(f"#!/bin/sh\necho started >> '{starts}'\nexec '{host}' \"$@\"\n")
+    os.chmod(wrapper, 0o755)
+    return wrapper, starts
+
+
+def count_lines(path):
+    try:
+        with open(path) as f:
+            return len(f.readlines())
+    except FileNotFoundError:
+        return 0
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -465,18 +554,39 @@ def main():
         print(f"{args.browser}, {args.level}: page mode {mode}"
               + ("" if mode == "session" else " (no component built)"))
 
+        wrapper, starts = host_wrapper(work, os.path.abspath(args.host))
         subprocess.run([os.path.join(args.source_dir, "scripts", "register-host.sh"), "--host",
-                        args.host], env=env, check=True, stdout=subprocess.DEVNULL)
+                        wrapper], env=env, check=True, stdout=subprocess.DEVNULL)
 
         document = os.urandom(DOCUMENT_SIZE)
-        service = Service(os.path.dirname(os.path.abspath(__file__)), document,
-                          os.path.join(args.source_dir, "tests", "keys", "challenge-dev-key.pem"))
-        threading.Thread(target=service.serve_forever, daemon=True).start()
-        allowed = f"http://127.0.0.1:{service.port}"
-        query = f"mode={mode}&pin={PIN}"
-        urls = {"allowed_origin": allowed,
-                "pages": [f"http://localhost:{service.port}/page.html?mode=refused",
-                          f"{allowed}/page.html?{query}"]}
+        here = os.path.dirname(os.path.abspath(__file__))
+        key = os.path.join(args.source_dir, "tests", "keys", "challenge-dev-key.pem")
+        board = Board()
+        allowed = Service(here, document, key, board=board)
+        servers = [allowed]
+        query = f"mode={mode}&pin={PIN}&name=session"
+        pages = {"session": f"{allowed.origin()}/page.html?{query}"}
+        granted = [allowed.origin()]
+        if args.level == "relay":
+            other_host = Service(here, document, key, address="127.0.0.2", board=board)
+            ipv6 = Service(here, document, key, address="::1", board=board)
+            servers += [other_host, ipv6]
+            granted += [allowed.origin("localhost"), ipv6.origin()]
+            frame = urllib.parse.quote(f"{allowed.origin()}/page.html?mode=silent&name=frame")
+            pages.update({
+                "ipv6": f"{ipv6.origin()}/page.html?mode=basic&name=ipv6",
+                "subdomain": f"{allowed.origin('sub.localhost')}/page.html?mode=silent&name=subdomain",
+                "other-host":
+                    f"{other_host.origin()}/page.html?mode=silent&name=other-host&frame={frame}",
+            })
+            if args.browser == "chromium":
+                other_port = Service(here, document, key, board=board)
+                servers.append(other_port)
+                pages["other-port"] = f"{other_port.origin()}/page.html?mode=silent&name=other-port"
+        for server in servers:
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+        names = [*pages, *(["frame"] if "other-host" in pages else [])]
+        urls = {"granted": granted, "pages": list(pages.values())}
 
         runner = run_chromium if args.browser == "chromium" else run_firefox
         log_path = os.path.join(work, "browser.log")
@@ -484,20 +594,37 @@ def main():
             browser = runner(args, work, env, urls, log)
             try:
                 next(browser)
-                results = wait_for_results(service, ("refused", mode), args.timeout)
+                results = wait_for_results(board, names, args.timeout)
             finally:
                 browser.close()
-        service.shutdown()
+        for server in servers:
+            server.shutdown()
 
         f = Failures()
-        f.check("refused" in results and mode in results, "both pages reported back")
-        if "refused" in results:
-            check_refused(f, results["refused"])
-        if mode in results:
+        missing = [n for n in names if n not in results]
+        f.check(not missing, f"every page reported back (missing: {missing})")
+        session = results.get("session")
+        if session:
+            print(f"first reply after the browser started: {session.get('firstReplyMs')} ms")
             if mode == "session":
-                check_session(f, results[mode], document, args.level, token_cert)
+                check_session(f, session, document, args.level, token_cert)
             else:
-                check_without_component(f, results[mode])
+                check_without_component(f, session)
+        if args.level == "relay":
+            ipv6_reply = replies_by_step(results.get("ipv6", {})).get("nativeVersion")
+            f.check(ipv6_reply == {"replNativeVersion": {"generation": 7, "version": "1.0.0.10"}},
+                    f"a page on [::1] is served ({ipv6_reply})")
+            check_silent(f, results, "other-host", "a page of a host that was not allowed")
+            if "other-port" in pages:
+                check_silent(f, results, "other-port", "a page of an allowed host on another port")
+            check_silent(f, results, "subdomain", "a page of a subdomain of an allowed origin")
+            check_silent(f, results, "frame", "an allowed origin inside an iframe")
+        if "options" in urls:
+            f.check(urls["options"] == sorted(granted),
+                    f"the options page lists the granted sites ({urls['options']})")
+        served = 2 if args.level == "relay" else 1
+        f.check(count_lines(starts) == served,
+                f"a host was started for each served page only ({count_lines(starts)} started)")
         if f.items:
             with open(log_path, "rb") as log:
                 tail = log.read()[-6000:].decode(errors="replace")

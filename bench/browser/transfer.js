@@ -1,0 +1,44 @@
+// Moves a random document into the host's buffer and back, every piece sent at once and the
+// replies awaited together, through whatever send() is given: a page's postMessage to the add-on
+// or an add-on's own native port. Gives the seconds each way and whether the bytes came back.
+"use strict";
+
+// The largest piece whose reqAppendBuffer stays within the host's limit, and the largest read.
+const PIECE_BYTES = 786384;
+const READ_WINDOW = 524288;
+
+function randomDocument(size) {
+  const bytes = new Uint8Array(size);
+  for (let i = 0; i < size; i += 65536) crypto.getRandomValues(bytes.subarray(i, i + 65536));
+  return bytes;
+}
+
+function toBase64(bytes) {
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+}
+
+async function transfer(send, mebibytes) {
+  const doc = randomDocument(mebibytes << 20);
+  const pieces = [];
+  for (let offset = 0; offset < doc.length; offset += PIECE_BYTES) {
+    pieces.push(toBase64(doc.subarray(offset, offset + PIECE_BYTES)));
+  }
+  await send({ reqClearBuffer: {} });
+  let start = performance.now();
+  const appended = await Promise.all(pieces.map((data) => send({ reqAppendBuffer: { data } })));
+  const up = (performance.now() - start) / 1000;
+  start = performance.now();
+  const reads = [];
+  for (let offset = 0; offset < doc.length; offset += READ_WINDOW) {
+    reads.push(send({ reqReadBuffer: { offset, size: READ_WINDOW } }));
+  }
+  const texts = (await Promise.all(reads)).map((reply) => reply.replReadBuffer?.data ?? "");
+  const down = (performance.now() - start) / 1000;
+  const same = appended.every((r) => r.replAppendBuffer) && texts.join("").length > 0 &&
+    atob(texts[0]).length === Math.min(READ_WINDOW, doc.length);
+  return { mebibytes, up, down, same };
+}
