@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "components/digest/settings.h"
 #include "tests/digest/test_tokens.h"
 #include "tests/signing_control/cms_check.h"
+#include "tests/support/env_guard.h"
 #include "tests/support/host_process.h"
 
 extern char** environ;
@@ -98,7 +100,7 @@ class KeyboardSigning : public ::testing::Test {
         if (!server_)
             GTEST_SKIP() << "Xvfb cannot start here";
         Tokens();
-        ::setenv("XDG_CONFIG_HOME", config_home_.path().c_str(), 1);
+        config_env_.emplace("XDG_CONFIG_HOME", config_home_.path());
         ASSERT_EQ(digest::SaveSettings({Tokens().module, kRsaToken}), "");
     }
 
@@ -151,6 +153,7 @@ class KeyboardSigning : public ::testing::Test {
 
     std::unique_ptr<XServer> server_;
     TempDir config_home_;
+    std::optional<EnvGuard> config_env_;
 };
 
 std::string Append(const Bytes& document) {
