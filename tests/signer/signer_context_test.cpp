@@ -270,11 +270,13 @@ INSTANTIATE_TEST_SUITE_P(
         ComponentErrorCase{"non_ascii",
                            Fault{.flagged = true, .message = kComponentMessage},
                            {ERR_COM_CALL, kComponentMessageUtf8}},
-        ComponentErrorCase{"lone_surrogates_vanish",
+        ComponentErrorCase{"lone_surrogates_become_replacement_characters",
                            Fault{.flagged = true,
                                  .message = u"a\xD800"
                                             u"b\xDC00"},
-                           {ERR_COM_CALL, "ab"}},
+                           {ERR_COM_CALL,
+                            "a\xEF\xBF\xBD"
+                            "b\xEF\xBF\xBD"}},
         ComponentErrorCase{"query_fails", Fault{.status = E_UNEXPECTED},
                            TorvelError::FromCode(ERR_COM_CALL)}),
     [](const auto& info) { return std::string(info.param.name); });
