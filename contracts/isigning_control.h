@@ -2,17 +2,11 @@
 // function table; the positions between are reserved, so the same declaration binds the
 // platform's own control and ours.
 //
-// The dialog hands the control its start-up settings before the document:
-//   ShowDocumentView, ShowCertificateView, ShowPinEntry, ShowSignButton, ShowStatusLine (-1):
-//     show the document, the signer's certificate, the PIN field, the Sign button and the
-//     status line; 0 hides the part.
-//   SetFirstPage (0): the page of a paged document shown first, counted from 0.
-//   SetDetachedSignature (0): the signed document holds the document itself; -1 leaves it out.
-//   SetZoom (1, 0.0): mode 1 fits the page width and ignores the factor; mode 0 shows the
-//     document at the factor.
-//   SetCertificateFilter (2, {0x8180}): kind 2 lists key-usage masks; a certificate is offered
-//     for signing when its key usage shares a bit with one of them (0x80 is digital signature)
-//     or it has no key-usage extension.
+// The dialog hands the control its start-up settings (their values are named in
+// control_settings.h) before the document: every part shown (the document, the signer's
+// certificate, the PIN field, the Sign button, the status line), the first page of a paged
+// document (counted from 0) first, the document attached to its signature, the page fitted to
+// the width, and the key-usage filter that offers signing certificates.
 #pragma once
 
 #include "platform/com.h"

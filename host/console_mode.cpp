@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "protocol/dispatcher.h"
+#include "signer/signer_context.h"
 
 namespace torvel {
 
 int RunConsoleMode(CSignerContext& context, std::FILE* in, std::FILE* out) {
     // The session holds a reference for as long as lines are read, so the component stays.
-    DispatchRequest(context, R"({"reqAddref" : {}})");
+    context.AddRef();
     std::vector<char> line(kConsoleLineBuffer);
     while (in && !std::feof(in)) {
         std::memset(line.data(), 0, line.size());
@@ -25,7 +26,7 @@ int RunConsoleMode(CSignerContext& context, std::FILE* in, std::FILE* out) {
             std::fputc('\n', out);
         }
     }
-    DispatchRequest(context, R"({"reqRelease" : {}})");
+    context.Release();
     if (out)
         std::fflush(out);
     return 0;

@@ -1,4 +1,5 @@
-// Start-up, the choice of run mode, and shutdown in the reverse order.
+// Start-up, the choice of run mode, and shutdown: the context goes first, then the mutex, the
+// component runtime and the module.
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/com.h"
 #include "platform/entry.h"
 #include "platform/system.h"
+#include "protocol/dispatcher.h"
 #include "signer/signer_context.h"
 
 namespace torvel {
@@ -27,7 +29,9 @@ int RunMode(const std::vector<std::u16string>& arguments, CSignerContext& contex
         status = RunConsoleMode(context, channel.in, channel.out);
     } else {
         MakeBinaryChannel(channel);
-        status = RunNativeMessaging(context, channel.in, channel.out);
+        status = RunNativeMessaging(channel.in, channel.out, [&context](std::string request) {
+            return DispatchRequest(context, std::move(request));
+        });
     }
     if (channel.in)
         std::fclose(channel.in);

@@ -5,8 +5,6 @@
 #include <string>
 #include <thread>
 
-#include "protocol/dispatcher.h"
-
 namespace torvel {
 
 void FrameWriter::Write(std::string_view reply) {
@@ -22,7 +20,7 @@ void FrameWriter::Write(std::string_view reply) {
     }
 }
 
-int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out,
+int RunNativeMessaging(std::FILE* in, std::FILE* out, const ServeRequest& serve,
                        std::chrono::milliseconds idle_pause) {
     if (!in)
         return -1;
@@ -52,7 +50,7 @@ int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out,
             if (std::ferror(in))
                 return -1;
         }
-        writer.Write(DispatchRequest(context, std::move(text)));
+        writer.Write(serve(std::move(text)));
     }
     return 0;
 }

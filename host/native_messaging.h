@@ -4,19 +4,22 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace torvel {
 
-class CSignerContext;
-
 // Requests may hold at most this many bytes of text; replies are not limited.
 inline constexpr std::uint32_t kMaxRequestBytes = 1048576;
 
+// Answers one request text with its reply text; takes the text by value to parse it in place.
+using ServeRequest = std::function<std::string(std::string request)>;
+
 // Serves requests until the input ends (exit status 0) or the framing breaks (-1): a length
-// field cut short, a length over the limit, or a failed read.
-// When a read yields nothing the loop pauses `idle_pause` before it looks at the input again.
-int RunNativeMessaging(CSignerContext& context, std::FILE* in, std::FILE* out,
+// field cut short, a length over the limit, or a failed read. Once the input has ended the loop
+// pauses `idle_pause` before it returns.
+int RunNativeMessaging(std::FILE* in, std::FILE* out, const ServeRequest& serve,
                        std::chrono::milliseconds idle_pause = std::chrono::milliseconds(100));
 
 // Writes framed replies. After a write fails the channel's framing is lost, so every later
@@ -25,7 +28,6 @@ class FrameWriter {
   public:
     explicit FrameWriter(std::FILE* out) : out_(out) {}
     void Write(std::string_view reply);
-    bool Failed() const { return failed_; }
 
   private:
     std::FILE* out_;

@@ -114,15 +114,6 @@ constexpr bool operator==(const GUID& a, const GUID& b) {
     }
     return true;
 }
-inline bool IsEqualGUID(REFGUID a, REFGUID b) {
-    return a == b;
-}
-inline bool IsEqualIID(REFIID a, REFIID b) {
-    return a == b;
-}
-inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) {
-    return a == b;
-}
 
 inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IClassFactory = {

@@ -65,6 +65,22 @@ class ComPtr {
     T* p_ = nullptr;
 };
 
+// Creates a component by its class id in any server context, runs it and queries it for T's
+// interface. On failure `object` is left empty.
+template <class T>
+HRESULT CreateRunningComponent(const CLSID& clsid, ComPtr<T>* object) {
+    object->Reset();
+    ComPtr<IUnknown> unknown;
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.PutVoid());
+    if (SUCCEEDED(hr))
+        hr = OleRun(unknown.Get());
+    if (SUCCEEDED(hr))
+        hr = unknown.As(object);
+    if (FAILED(hr))
+        object->Reset();
+    return hr;
+}
+
 // An owned text. Null and empty are both the empty text to every reader here.
 class Bstr {
   public:

@@ -3,30 +3,10 @@
 #include <string_view>
 
 #include "protocol/handlers.h"
-#include "protocol/reply.h"
 #include "protocol/request.h"
-#include "signer/signer_context.h"
 
 namespace torvel {
 namespace {
-
-std::string HandleAddref(const JsonDocument&, CSignerContext& context) {
-    context.AddRef();
-    return kEmptyReply;
-}
-
-std::string HandleRelease(const JsonDocument&, CSignerContext& context) {
-    context.Release();
-    return kEmptyReply;
-}
-
-std::string HandleNativeVersion(const JsonDocument& request, CSignerContext&) {
-    const auto generation = ReadGeneration(request, "reqNativeVersion");
-    return ReplyBuilder()
-        .SetInt("/replNativeVersion/generation", generation)
-        .SetString("/replNativeVersion/version", kNativeVersion)
-        .Write();
-}
 
 struct Route {
     std::string_view pointer;

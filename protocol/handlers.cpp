@@ -1,5 +1,6 @@
 #include "protocol/handlers.h"
 
+#include "protocol/dispatcher.h"
 #include "protocol/reply.h"
 
 namespace torvel {
@@ -21,14 +22,32 @@ std::string GenerationOnlyReply(std::string_view request, std::int32_t generatio
 
 }  // namespace
 
+std::string HandleAddref(const JsonDocument&, CSignerContext& context) {
+    context.AddRef();
+    return kEmptyReply;
+}
+
+std::string HandleRelease(const JsonDocument&, CSignerContext& context) {
+    context.Release();
+    return kEmptyReply;
+}
+
+std::string HandleNativeVersion(const JsonDocument& request, CSignerContext&) {
+    const auto generation = ReadGeneration(request, "reqNativeVersion");
+    return ReplyBuilder()
+        .SetInt("/replNativeVersion/generation", generation)
+        .SetString("/replNativeVersion/version", kNativeVersion)
+        .Write();
+}
+
 std::string HandleVersion(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqVersion");
     auto result = context.GetVersion();
-    if (result.Failed())
-        return BuildErrorReply(generation, result.Error());
+    if (!result.Ok())
+        return BuildErrorReply(generation, result.error());
     return ReplyBuilder()
         .SetInt("/replVersion/generation", generation)
-        .SetString("/replVersion/version", std::move(result).Value())
+        .SetString("/replVersion/version", std::move(result).value())
         .Write();
 }
 
@@ -40,11 +59,11 @@ std::string HandleConfig(const JsonDocument& request, CSignerContext& context) {
 std::string HandleGetChallenge(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqGetChallenge");
     auto result = context.GetChallenge();
-    if (result.Failed())
-        return BuildErrorReply(generation, result.Error());
+    if (!result.Ok())
+        return BuildErrorReply(generation, result.error());
     return ReplyBuilder()
         .SetInt("/replGetChallenge/generation", generation)
-        .SetString("/replGetChallenge/challenge", std::move(result).Value())
+        .SetString("/replGetChallenge/challenge", std::move(result).value())
         .Write();
 }
 
@@ -67,9 +86,9 @@ std::string HandleLogin(const JsonDocument& request, CSignerContext& context) {
 std::string HandleGetCert(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqGetCert");
     auto result = context.GetCertificate();
-    if (result.Failed())
-        return BuildErrorReply(generation, result.Error());
-    const auto [name, data] = std::move(result).Value();
+    if (!result.Ok())
+        return BuildErrorReply(generation, result.error());
+    const auto [name, data] = std::move(result).value();
     return ReplyBuilder()
         .SetInt("/replGetCert/generation", generation)
         .SetString("/replGetCert/name", name)
@@ -84,12 +103,12 @@ std::string HandleSign(const JsonDocument& request, CSignerContext& context) {
     if (!digest || !filename)
         return WrongTypeReply(generation);
     auto result = context.Sign(*digest);
-    if (result.Failed())
-        return BuildErrorReply(generation, result.Error());
+    if (!result.Ok())
+        return BuildErrorReply(generation, result.error());
     return ReplyBuilder()
         .SetInt("/replSign/generation", generation)
         .SetString("/replSign/filename", *filename)
-        .SetString("/replSign/signature", std::move(result).Value())
+        .SetString("/replSign/signature", std::move(result).value())
         .Write();
 }
 
@@ -114,11 +133,11 @@ std::string HandleInteractiveSign(const JsonDocument& request, CSignerContext& c
 std::string HandleBufferSize(const JsonDocument& request, CSignerContext& context) {
     const auto generation = ReadGeneration(request, "reqBufferSize");
     auto result = context.GetBufferSize();
-    if (result.Failed())
-        return BuildErrorReply(generation, result.Error());
+    if (!result.Ok())
+        return BuildErrorReply(generation, result.error());
     return ReplyBuilder()
         .SetInt("/replBufferSize/generation", generation)
-        .SetInt("/replBufferSize/size", std::move(result).Value())
+        .SetInt("/replBufferSize/size", std::move(result).value())
         .Write();
 }
 
@@ -129,11 +148,11 @@ std::string HandleReadBuffer(const JsonDocument& request, CSignerContext& contex
     if (!offset || !size)
         return WrongTypeReply(generation);
     auto result = context.ReadBuffer(*offset, *size);
-    if (result.Failed())
-        return BuildErrorReply(generation, result.Error());
+    if (!result.Ok())
+        return BuildErrorReply(generation, result.error());
     return ReplyBuilder()
         .SetInt("/replReadBuffer/generation", generation)
-        .SetString("/replReadBuffer/data", std::move(result).Value())
+        .SetString("/replReadBuffer/data", std::move(result).value())
         .Write();
 }
 

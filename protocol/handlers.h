@@ -11,6 +11,11 @@ namespace torvel {
 
 using RequestHandler = std::string (*)(const JsonDocument& request, CSignerContext& context);
 
+// Reference counting and the host's own version, which need no component.
+std::string HandleAddref(const JsonDocument& request, CSignerContext& context);
+std::string HandleRelease(const JsonDocument& request, CSignerContext& context);
+std::string HandleNativeVersion(const JsonDocument& request, CSignerContext& context);
+// The operations of the context.
 std::string HandleVersion(const JsonDocument& request, CSignerContext& context);
 std::string HandleConfig(const JsonDocument& request, CSignerContext& context);
 std::string HandleGetChallenge(const JsonDocument& request, CSignerContext& context);

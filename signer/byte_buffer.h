@@ -18,7 +18,6 @@ class ByteBuffer {
 
     const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
     const std::uint8_t* begin() const { return data_; }
     const std::uint8_t* end() const { return data_ + size_; }
     operator std::span<const std::uint8_t>() const { return {data_, size_}; }

@@ -1,5 +1,6 @@
 // The operations of the context behind the version, configuration, challenge, login,
 // certificate and signing requests.
+#include "contracts/digest_numbers.h"
 #include "platform/text.h"
 #include "signer/challenge_certificate.h"
 #include "signer/signer_context.h"
@@ -8,14 +9,8 @@ namespace torvel {
 namespace {
 
 constexpr LONG kChallengeBytes = 32;
-// The digest kind of a precomputed SHA-256 value, for challenges and for signing.
-constexpr LONG kDigestKind = 16;
-constexpr LONG kModeLogin = 0;
-constexpr LONG kModeCertificate = 1;
-constexpr LONG kLoginFlags = 10;
-constexpr LONG kSelectFlags = 1;
-constexpr LONG kNameForm = 4;
-constexpr LONG kNameFlags = 1;
+// The PIN is always checked, even when the token holds a login already.
+constexpr LONG kLoginFlags = kLoginUser | kLoginRenew;
 
 Bstr WideText(std::string_view text) {
     return Bstr::FromAnsi(text);
@@ -79,7 +74,8 @@ TorvelError CSignerContext::VerifyChallenge(std::string_view answer) {
         return error;
     }
     LONG digest = 0;
-    if (auto error = Checked(m_spDigest->CreateDigest(kDigestKind, challenge_bytes.Get(), &digest));
+    if (auto error =
+            Checked(m_spDigest->CreateDigest(kDigestSha256, challenge_bytes.Get(), &digest));
         error.Failed()) {
         return error;
     }
@@ -133,7 +129,7 @@ TorvelError CSignerContext::SelectSigningCertificate(LONG* certificate) {
         return error;
     LONG count = 0;
     return Checked(
-        m_spDigest->SelectCertificate(Bstr(u"").Get(), kSelectFlags, certificate, &count));
+        m_spDigest->SelectCertificate(Bstr(u"").Get(), kSelectWithKey, certificate, &count));
 }
 
 TorvelResult<std::pair<std::string, std::string>> CSignerContext::GetCertificate() {
@@ -161,7 +157,7 @@ TorvelResult<std::pair<std::string, std::string>> CSignerContext::GetCertificate
     }
     Bstr name;
     if (auto error =
-            Checked(m_spDigest->GetCertificateName(info, kNameForm, kNameFlags, name.Put()));
+            Checked(m_spDigest->GetCertificateName(info, kNameDisplay, kNameOfSubject, name.Put()));
         error.Failed()) {
         return error;
     }
@@ -185,7 +181,7 @@ TorvelResult<std::string> CSignerContext::Sign(std::string_view digest_text) {
         return error;
     }
     LONG digest = 0;
-    if (auto error = Checked(m_spDigest->CreateDigest(kDigestKind, digest_bytes.Get(), &digest));
+    if (auto error = Checked(m_spDigest->CreateDigest(kDigestSha256, digest_bytes.Get(), &digest));
         error.Failed()) {
         return error;
     }

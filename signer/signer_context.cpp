@@ -1,5 +1,6 @@
 #include "signer/signer_context.h"
 
+#include "contracts/digest_numbers.h"
 #include "platform/system.h"
 #include "platform/utf8.h"
 
@@ -29,17 +30,7 @@ void CSignerContext::Release() {
 }
 
 TorvelError CSignerContext::CreateComponent() {
-    m_spDigest.Reset();
-    ComPtr<IUnknown> unknown;
-    HRESULT hr =
-        CoCreateInstance(CLSID_CDigest, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.PutVoid());
-    if (SUCCEEDED(hr))
-        hr = OleRun(unknown.Get());
-    if (SUCCEEDED(hr))
-        hr = unknown.As(&m_spDigest);
-    if (FAILED(hr))
-        m_spDigest.Reset();
-    return ErrorFromHResult(hr);
+    return ErrorFromHResult(CreateRunningComponent(CLSID_CDigest, &m_spDigest));
 }
 
 TorvelError CSignerContext::EnsureInstance() {
@@ -50,7 +41,7 @@ TorvelError CSignerContext::EnsureInstance() {
         return error;
     if (auto error = CheckComponentError(); error.Failed())
         return error;
-    for (LONG index : {0, 1}) {
+    for (LONG index : {kOptionOnlyValid, kOptionEcdsaRaw}) {
         if (auto error = Checked(m_spDigest->SetOption(index, Variant::FromLong(0).Get()));
             error.Failed()) {
             return error;
@@ -96,24 +87,6 @@ TorvelError CSignerContext::ErrorFromHResult(HRESULT status) {
     if (status == S_OK)
         return TorvelError::None();
     return {ERR_COM_CALL, Utf16ToUtf8(SystemStatusText(status))};
-}
-
-std::string CSignerContext::Utf16ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDFFF) {
-            const bool paired = cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                                text[i + 1] <= 0xDFFF;
-            if (!paired)
-                continue;
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        AppendUtf8(out, cp);
-    }
-    return out;
 }
 
 }  // namespace torvel

@@ -30,8 +30,6 @@ class CSignerContext {
     // Asks the component for the error of its last call.
     TorvelError CheckComponentError();
     static TorvelError ErrorFromHResult(HRESULT status);
-    // Unpaired surrogates are dropped.
-    static std::string Utf16ToUtf8(std::u16string_view text);
 
     // Version and configuration.
     TorvelResult<std::string> GetVersion();
@@ -52,7 +50,7 @@ class CSignerContext {
     // Interactive signing: the user signs the buffer's document in the signing dialog.
     TorvelError InteractiveSign();
 
-    // For tests and the dialog: what the context holds.
+    // What the context holds, for tests.
     bool IsCreated() const { return m_bCreated; }
     bool HoldsComponent() const { return static_cast<bool>(m_spDigest); }
     std::int32_t RefCount() const { return m_nRefCount; }

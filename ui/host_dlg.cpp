@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "contracts/control_settings.h"
 #include "ui/dialog_resource.h"
 
 namespace torvel {
@@ -16,8 +17,6 @@ constexpr int kButtonHeight = 30;
 constexpr int kButtonTop = 40;
 constexpr int kOkLeft = 260;
 constexpr int kCancelLeft = 130;
-// Every server context, as the control may live in or out of the process.
-constexpr DWORD kControlContext = 23;
 
 WindowRect ButtonRect(const WindowRect& client, int from_right) {
     const int left = client.right - from_right;
@@ -28,16 +27,7 @@ WindowRect ButtonRect(const WindowRect& client, int from_right) {
 }  // namespace
 
 HRESULT CreateSigningControl(ComPtr<ISigningControl>* control) {
-    ComPtr<IUnknown> unknown;
-    HRESULT hr = CoCreateInstance(CLSID_CSigningControl, nullptr, kControlContext, IID_IUnknown,
-                                  unknown.PutVoid());
-    if (SUCCEEDED(hr))
-        hr = OleRun(unknown.Get());
-    if (SUCCEEDED(hr))
-        hr = unknown.As(control);
-    if (FAILED(hr))
-        control->Reset();
-    return hr;
+    return CreateRunningComponent(CLSID_CSigningControl, control);
 }
 
 CHostDlg::CHostDlg(DocumentBuffer* buffer) : CHostDlg(buffer, CreateSigningControl) {}
@@ -83,20 +73,20 @@ bool CHostDlg::OnInitDialog(DialogWindow& window) {
 HRESULT CHostDlg::StartControl(ISigningControl& control) const {
     // In this order; the first failure stops the start.
     const std::function<HRESULT()> calls[] = {
-        [&] { return control.ShowDocumentView(-1); },
-        [&] { return control.ShowCertificateView(-1); },
-        [&] { return control.ShowPinEntry(-1); },
-        [&] { return control.ShowSignButton(-1); },
-        [&] { return control.ShowStatusLine(-1); },
+        [&] { return control.ShowDocumentView(kPartShown); },
+        [&] { return control.ShowCertificateView(kPartShown); },
+        [&] { return control.ShowPinEntry(kPartShown); },
+        [&] { return control.ShowSignButton(kPartShown); },
+        [&] { return control.ShowStatusLine(kPartShown); },
         [&] { return control.SetFirstPage(0); },
-        [&] { return control.SetDetachedSignature(0); },
-        [&] { return control.SetZoom(1, 0.0); },
+        [&] { return control.SetDetachedSignature(kSignatureAttached); },
+        [&] { return control.SetZoom(kZoomFitWidth, 0.0); },
         [&] {
-            const LONG masks[] = {0x8180};
+            const LONG masks[] = {kSigningKeyUsageMask};
             Variant filter = Variant::FromLongs(masks);
             if (filter.IsEmpty())
                 return E_OUTOFMEMORY;
-            return control.SetCertificateFilter(2, filter.Get());
+            return control.SetCertificateFilter(kFilterKeyUsage, filter.Get());
         },
         [&] {
             Variant document = Variant::FromBytes(m_pBuffer->Bytes());

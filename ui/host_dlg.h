@@ -78,8 +78,7 @@ class CHostDlg : public DialogHandler {
     std::optional<DialogError> m_error;
 };
 
-// Creates the signing control by its class id in every server context, runs it and queries it
-// for its interface.
+// Creates the signing control by its class id, runs it and queries it for its interface.
 HRESULT CreateSigningControl(ComPtr<ISigningControl>* control);
 
 }  // namespace torvel

@@ -15,6 +15,7 @@
 #include "components/pkcs11/secret.h"
 #include "components/pkcs11/tokens.h"
 #include "components/pkcs11/x509_facts.h"
+#include "contracts/digest_numbers.h"
 #include "platform/com_ptr.h"
 
 namespace torvel::digest {
@@ -23,14 +24,6 @@ namespace {
 constexpr LONG kVersionNumber = 0x00010000;
 constexpr char16_t kVersionText[] = u"1.0.0";
 
-constexpr LONG kModeLogin = 0;
-constexpr LONG kModeCertificate = 1;
-constexpr LONG kLoginUser = 0x2;
-constexpr LONG kLoginRenew = 0x8;
-constexpr LONG kSelectWithKey = 0x1;
-constexpr LONG kDigestSha256 = 16;
-constexpr LONG kOptionOnlyValid = 0;
-constexpr LONG kOptionEcdsaRaw = 1;
 constexpr LONG kMaxChallengeBytes = 65536;
 // The longest text a BSTR holds is below 2^31 characters.
 constexpr std::size_t kMaxEncodeBytes = std::size_t{0x7FFFFFF0} / 4 * 3;

@@ -1,44 +1,8 @@
 #include "components/digest/utf.h"
 
+#include "platform/utf8.h"
+
 namespace torvel::digest {
-namespace {
-
-// Calls `put` with each UTF-8 byte of the text; false on an unpaired surrogate.
-template <class Put>
-bool EachUtf8Byte(std::u16string_view text, Put put) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDFFF) {
-            if (cp > 0xDBFF || i + 1 >= text.size() || text[i + 1] < 0xDC00 ||
-                text[i + 1] > 0xDFFF) {
-                return false;
-            }
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        bool ok = true;
-        if (cp < 0x80) {
-            ok = put(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            ok = put(static_cast<char>(0xC0 | (cp >> 6))) &&
-                 put(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            ok = put(static_cast<char>(0xE0 | (cp >> 12))) &&
-                 put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F))) &&
-                 put(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            ok = put(static_cast<char>(0xF0 | (cp >> 18))) &&
-                 put(static_cast<char>(0x80 | ((cp >> 12) & 0x3F))) &&
-                 put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F))) &&
-                 put(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view text) {
     std::u16string out;
@@ -94,19 +58,15 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 }
 
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    if (!EachUtf8Byte(text, [&](char c) {
-            out.push_back(c);
-            return true;
-        })) {
+    if (HasUnpairedSurrogate(text))
         return std::nullopt;
-    }
-    return out;
+    return ::torvel::Utf16ToUtf8(text);
 }
 
 bool Utf16ToUtf8(std::u16string_view text, pkcs11::Secret& out) {
-    return EachUtf8Byte(text, [&](char c) { return out.Append(c); });
+    if (HasUnpairedSurrogate(text))
+        return false;
+    return ForEachUtf8Byte(text, [&out](char c) { return out.Append(c); });
 }
 
 }  // namespace torvel::digest

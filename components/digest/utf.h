@@ -11,7 +11,8 @@ namespace torvel::digest {
 
 // Invalid UTF-8 sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
-// No value when the text holds an unpaired surrogate.
+// The shared conversion (platform/utf8.h), refusing text with an unpaired surrogate: a PIN or a
+// name with one would otherwise reach the token changed. No value for such text.
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
 // The same, written into a secret so that no unwiped copy is left; false on an unpaired
 // surrogate.

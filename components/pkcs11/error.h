@@ -2,11 +2,10 @@
 // code, and a short message meant for the user.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <utility>
 
 #include "components/pkcs11/pkcs11.h"
+#include "platform/result.h"
 
 namespace torvel::pkcs11 {
 
@@ -40,23 +39,6 @@ Error ErrorFromRv(CK_RV rv, CK_FLAGS token_flags = 0);
 
 // The outcome of an operation that yields a value.
 template <class T>
-class Result {
-  public:
-    Result(T value) : value_(std::move(value)) {}
-    Result(Error error) : error_(std::move(error)) {}
-
-    bool Ok() const { return value_.has_value(); }
-    const Error& error() const { return error_; }
-    T& value() { return *value_; }
-    const T& value() const { return *value_; }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
-    T& operator*() { return *value_; }
-    const T& operator*() const { return *value_; }
-
-  private:
-    std::optional<T> value_;
-    Error error_;
-};
+using Result = ::torvel::Result<T, Error>;
 
 }  // namespace torvel::pkcs11

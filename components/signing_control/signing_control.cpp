@@ -3,14 +3,12 @@
 #include <cmath>
 #include <new>
 
+#include "contracts/control_settings.h"
 #include "platform/com_ptr.h"
 
 namespace torvel::signing_control {
 namespace {
 
-constexpr LONG kFilterKeyUsage = 2;
-constexpr LONG kZoomFactor = 0;
-constexpr LONG kZoomFitWidth = 1;
 constexpr double kLargestZoom = 16.0;
 
 }  // namespace

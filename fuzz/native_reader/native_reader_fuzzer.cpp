@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/native_messaging.h"
+#include "protocol/dispatcher.h"
 #include "signer/signer_context.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -12,7 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* out = std::fopen("/dev/null", "wb");
     {
         torvel::CSignerContext context;
-        torvel::RunNativeMessaging(context, in, out, std::chrono::milliseconds(0));
+        torvel::RunNativeMessaging(
+            in, out,
+            [&context](std::string request) {
+                return torvel::DispatchRequest(context, std::move(request));
+            },
+            std::chrono::milliseconds(0));
     }
     std::fclose(in);
     std::fclose(out);

@@ -46,6 +46,8 @@ BROWSERS = {
     "firefox": "/usr/lib/firefox-esr/firefox-esr",
 }
 PIN = "1234"
+# The host's version, as the build sets it (--host-version).
+HOST_VERSION = None
 DOCUMENT_SIZE = 5 * 1024 * 1024
 
 
@@ -76,12 +78,12 @@ def bring_loopback_up():
 
 def enter_network_namespace():
     """Runs this script again in a network namespace of its own, when the system allows it."""
-    if os.environ.get("TORVEL_SESSION_NETNS") == "1":
+    if os.environ.get("TORVELHOST_TEST_SESSION_NETNS") == "1":
         bring_loopback_up()
         return
     unshare = shutil.which("unshare")
     if unshare and subprocess.run([unshare, "-n", "true"], capture_output=True).returncode == 0:
-        env = dict(os.environ, TORVEL_SESSION_NETNS="1")
+        env = dict(os.environ, TORVELHOST_TEST_SESSION_NETNS="1")
         sys.exit(subprocess.run([unshare, "-n", "--", sys.executable, *sys.argv], env=env).returncode)
     print("note: no network namespace here; the browser runs with the machine's network")
 
@@ -424,7 +426,7 @@ def replies_by_step(result):
 def check_session(f, result, document, level, token_cert):
     r = replies_by_step(result)
     f.check("error" not in result, f"the page ran to the end ({result.get('error', '')})")
-    f.check(r.get("nativeVersion") == {"replNativeVersion": {"generation": 7, "version": "1.0.0.10"}},
+    f.check(r.get("nativeVersion") == {"replNativeVersion": {"generation": 7, "version": HOST_VERSION}},
             "reqNativeVersion answered with the page's generation and the version")
     version = r.get("version", {}).get("replVersion", {})
     f.check(version.get("generation") == 8 and bool(version.get("version")),
@@ -475,7 +477,7 @@ def check_session(f, result, document, level, token_cert):
 
 def check_without_component(f, result):
     r = replies_by_step(result)
-    f.check(r.get("nativeVersion") == {"replNativeVersion": {"generation": 7, "version": "1.0.0.10"}},
+    f.check(r.get("nativeVersion") == {"replNativeVersion": {"generation": 7, "version": HOST_VERSION}},
             "reqNativeVersion answered with the page's generation and the version")
     failed = r.get("getChallenge", {})
     f.check(failed.get("generation") == 9 and failed.get("err_code", 0) != 0,
@@ -517,8 +519,11 @@ def main():
     parser.add_argument("--chromium-addon", required=True)
     parser.add_argument("--fault-component-dir", required=True)
     parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--host-version", required=True)
     parser.add_argument("--timeout", type=float, default=240)
     args = parser.parse_args()
+    global HOST_VERSION
+    HOST_VERSION = args.host_version
 
     if not os.access(BROWSERS[args.browser], os.X_OK):
         skip(f"{BROWSERS[args.browser]} is not installed")

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "platform/com_ptr.h"
 #include "platform/text.h"
 #include "tests/digest/test_tokens.h"
+#include "tests/support/env_guard.h"
 #include "tests/support/host_process.h"
 
 namespace torvel::test {
@@ -24,8 +26,8 @@ struct LastError {
 class ComponentTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ::setenv("TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR, 1);
-        ::setenv("XDG_CONFIG_HOME", config_home_.path().c_str(), 1);
+        components_.emplace("TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR);
+        config_.emplace("XDG_CONFIG_HOME", config_home_.path());
         CoInitialize(nullptr);
         digest_ = Create();
         ASSERT_TRUE(digest_);
@@ -98,6 +100,8 @@ class ComponentTest : public ::testing::Test {
     }
 
     TempDir config_home_;
+    std::optional<EnvGuard> components_;
+    std::optional<EnvGuard> config_;
     ComPtr<IDigest> digest_;
 };
 

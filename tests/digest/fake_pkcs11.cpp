@@ -1,12 +1,12 @@
-// A PKCS#11 module with one token whose PIN behaves as TORVEL_FAKE_PIN says, for the answers
-// a real token gives only when it is about to lock or has locked:
+// A PKCS#11 module with one token whose PIN behaves as TORVELHOST_TEST_FAKE_PIN says, for the
+// answers a real token gives only when it is about to lock or has locked:
 //   plain        a wrong PIN is just wrong
 //   count-low    a wrong PIN sets CKF_USER_PIN_COUNT_LOW
 //   final-try    a wrong PIN sets CKF_USER_PIN_FINAL_TRY
 //   locks-now    a wrong PIN locks the PIN (CKF_USER_PIN_LOCKED, CKR_PIN_INCORRECT)
 //   locked       every login answers CKR_PIN_LOCKED
 //   locked-flag  the token reports CKF_USER_PIN_LOCKED from the start; logins are counted in
-//                TORVEL_FAKE_LOGINS (a file) so a test can see none was tried
+//                TORVELHOST_TEST_FAKE_LOGINS (a file) so a test can see none was tried
 //   length       every login answers CKR_PIN_LEN_RANGE
 //   no-token     no token is present
 // The right PIN is 1234.
@@ -26,7 +26,7 @@ constexpr CK_SLOT_ID kSlot = 1;
 constexpr CK_SESSION_HANDLE kSession = 7;
 
 CK_RV Initialize(void*) {
-    const char* mode = std::getenv("TORVEL_FAKE_PIN");
+    const char* mode = std::getenv("TORVELHOST_TEST_FAKE_PIN");
     g_mode = mode ? mode : "plain";
     g_flags = CKF_TOKEN_INITIALIZED | CKF_LOGIN_REQUIRED | CKF_USER_PIN_INITIALIZED;
     if (g_mode == "locked-flag")
@@ -79,7 +79,7 @@ CK_RV GetSessionInfo(CK_SESSION_HANDLE, CK_SESSION_INFO* info) {
 }
 
 CK_RV Login(CK_SESSION_HANDLE, CK_USER_TYPE, CK_UTF8CHAR* pin, CK_ULONG length) {
-    if (const char* counter = std::getenv("TORVEL_FAKE_LOGINS")) {
+    if (const char* counter = std::getenv("TORVELHOST_TEST_FAKE_LOGINS")) {
         if (FILE* file = std::fopen(counter, "a")) {
             std::fputc('x', file);
             std::fclose(file);

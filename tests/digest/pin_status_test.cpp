@@ -20,15 +20,17 @@ void PrintTo(const PinCase& c, std::ostream* os) {
 class PinStatus : public ComponentTest, public ::testing::WithParamInterface<PinCase> {
   protected:
     void SetUp() override {
-        ::setenv("TORVEL_FAKE_PIN", GetParam().mode, 1);
+        fake_pin_.emplace("TORVELHOST_TEST_FAKE_PIN", GetParam().mode);
         ComponentTest::SetUp();
         const std::string configuration = R"({"module":")" TORVEL_FAKE_PKCS11 R"("})";
         ASSERT_EQ(digest_->SetConfiguration(Bstr(AnsiToWide(configuration)).Get()), S_OK);
     }
     void TearDown() override {
         ComponentTest::TearDown();
-        ::unsetenv("TORVEL_FAKE_PIN");
+        fake_pin_.reset();
     }
+
+    std::optional<EnvGuard> fake_pin_;
 };
 
 TEST_P(PinStatus, MessageSaysWhatToDo) {
@@ -50,10 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PinStatusBlocked, BlockedTokenIsNotTriedAgain) {
     TempDir dir;
-    ::setenv("TORVEL_FAKE_PIN", "locked-flag", 1);
-    ::setenv("TORVEL_FAKE_LOGINS", dir.File("logins").c_str(), 1);
-    ::setenv("TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR, 1);
-    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    EnvGuard fake_pin("TORVELHOST_TEST_FAKE_PIN", "locked-flag");
+    EnvGuard fake_logins("TORVELHOST_TEST_FAKE_LOGINS", dir.File("logins"));
+    EnvGuard components("TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR);
+    EnvGuard config("XDG_CONFIG_HOME", dir.path());
     CoInitialize(nullptr);
     {
         ComPtr<IDigest> digest;
@@ -72,8 +74,6 @@ TEST(PinStatusBlocked, BlockedTokenIsNotTriedAgain) {
     }
     CoUninitialize();
     EXPECT_EQ(ReadFile(dir.File("logins")), "");
-    ::unsetenv("TORVEL_FAKE_PIN");
-    ::unsetenv("TORVEL_FAKE_LOGINS");
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
+#include "tests/support/env_guard.h"
 #include "tests/support/host_process.h"
 
 namespace torvel::test {
@@ -22,6 +24,7 @@ Bytes ReadBytes(const std::string& path) {
 
 struct Made {
     TempDir dir;
+    std::optional<EnvGuard> softhsm_conf;
     TestTokens tokens;
     Made() {
         tokens.folder = dir.path();
@@ -34,7 +37,7 @@ struct Made {
         if (result.status != 0)
             throw std::runtime_error("making the test tokens failed: " + result.err);
         tokens.softhsm_conf = dir.File("softhsm2.conf");
-        ::setenv("SOFTHSM2_CONF", tokens.softhsm_conf.c_str(), 1);
+        softhsm_conf.emplace("SOFTHSM2_CONF", tokens.softhsm_conf);
         tokens.rsa_certificate = ReadBytes(dir.File("rsa.der"));
         tokens.rsa_second_certificate = ReadBytes(dir.File("rsa-second.der"));
         tokens.ec_certificate = ReadBytes(dir.File("ec.der"));

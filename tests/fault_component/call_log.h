@@ -1,4 +1,4 @@
-// The call log: one line per call, appended to the file that TORVELHOST_FAULT_LOG names, so
+// The call log: one line per call, appended to the file that TORVELHOST_TEST_FAULT_LOG names, so
 // tests can read back the exact sequence of calls and their arguments.
 #pragma once
 

@@ -27,8 +27,8 @@ ModuleState& ModuleState::Get() {
     return state;
 }
 
-ModuleState::ModuleState() : log_(std::getenv("TORVELHOST_FAULT_LOG")) {
-    if (const char* path = std::getenv("TORVELHOST_FAULT_SCRIPT")) {
+ModuleState::ModuleState() : log_(std::getenv("TORVELHOST_TEST_FAULT_LOG")) {
+    if (const char* path = std::getenv("TORVELHOST_TEST_FAULT_SCRIPT")) {
         script_ = Script::Parse(ReadWholeFile(path));
         // A script that cannot be read is as wrong as a line that cannot be parsed.
         if (std::FILE* file = std::fopen(path, "rb")) {

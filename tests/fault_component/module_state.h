@@ -13,7 +13,7 @@ namespace torvel::fault {
 
 class ModuleState {
   public:
-    // Reads TORVELHOST_FAULT_SCRIPT and TORVELHOST_FAULT_LOG on first use.
+    // Reads TORVELHOST_TEST_FAULT_SCRIPT and TORVELHOST_TEST_FAULT_LOG on first use.
     static ModuleState& Get();
 
     // Counts a call of `operation`, logs it as "<instance> <operation> <arguments>" and returns

@@ -1,5 +1,5 @@
 // The fault script: which call of which operation fails, flags an error, or hands back a chosen
-// value. Read from the file that TORVELHOST_FAULT_SCRIPT names; README.md gives the format.
+// value. Read from the file that TORVELHOST_TEST_FAULT_SCRIPT names; README.md gives the format.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@ namespace {
 
 const std::string kParseError = kParseErrorReply;
 const char kVersion[] = R"({"reqNativeVersion":{"generation":7}})";
-const std::string kVersionReply = R"({"replNativeVersion":{"generation":7,"version":"1.0.0.10"}})";
+const std::string kVersionReply = NativeVersionReply(7);
 
 struct ConsoleCase {
     const char* name;

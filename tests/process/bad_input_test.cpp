@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "tests/process/fault_host.h"
 
@@ -15,7 +16,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 constexpr char kNext[] = R"({"reqNativeVersion":{"generation":99}})";
-constexpr char kNextReply[] = R"({"replNativeVersion":{"generation":99,"version":"1.0.0.10"}})";
+const std::string kNextReply = NativeVersionReply(99);
 constexpr char kParseError[] = R"({"err_code": 1, "err_msg": "Error parsing JSON" })";
 
 enum class Preamble { None, Verified, Buffered };
@@ -130,34 +131,29 @@ std::vector<BadInput> WrongTypes() {
 INSTANTIATE_TEST_SUITE_P(WrongType, BadInputs, ::testing::ValuesIn(WrongTypes()),
                          [](const auto& info) { return info.param.name; });
 
-std::string NativeVersionReply(const char* generation) {
-    return std::string(R"({"replNativeVersion":{"generation":)") + generation +
-           R"(,"version":"1.0.0.10"}})";
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Numbers, BadInputs,
     ::testing::Values(
         // Generations are taken modulo 2^32; a number that is not an integer counts as 0.
         BadInput{"GenerationAllOnes", Preamble::None,
-                 R"({"reqNativeVersion":{"generation":4294967295}})", NativeVersionReply("-1")},
+                 R"({"reqNativeVersion":{"generation":4294967295}})", NativeVersionReply(-1)},
         BadInput{"GenerationPastInt32", Preamble::None,
                  R"({"reqNativeVersion":{"generation":2147483648}})",
-                 NativeVersionReply("-2147483648")},
+                 NativeVersionReply(INT32_MIN)},
         BadInput{"GenerationBelowInt32", Preamble::None,
                  R"({"reqNativeVersion":{"generation":-2147483649}})",
-                 NativeVersionReply("2147483647")},
+                 NativeVersionReply(2147483647)},
         BadInput{"GenerationUint64Max", Preamble::None,
                  R"({"reqNativeVersion":{"generation":18446744073709551615}})",
-                 NativeVersionReply("-1")},
+                 NativeVersionReply(-1)},
         BadInput{"GenerationInt64Min", Preamble::None,
                  R"({"reqNativeVersion":{"generation":-9223372036854775808}})",
-                 NativeVersionReply("0")},
+                 NativeVersionReply(0)},
         BadInput{"GenerationBeyondAnyInteger", Preamble::None,
                  R"({"reqNativeVersion":{"generation":99999999999999999999999}})",
-                 NativeVersionReply("0")},
+                 NativeVersionReply(0)},
         BadInput{"GenerationString", Preamble::None, R"({"reqNativeVersion":{"generation":"5"}})",
-                 NativeVersionReply("0")},
+                 NativeVersionReply(0)},
         BadInput{"GenerationFraction", Preamble::None, R"({"reqBufferSize":{"generation":1.5}})",
                  R"({"replBufferSize":{"generation":0,"size":0}})"},
         BadInput{"GenerationHugeOnError", Preamble::None,
@@ -218,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         BadInput{"ZeroByteEndsTheText", Preamble::None,
                  std::string(R"({"reqNativeVersion":{"generation":3}})") + '\0' + "garbage",
-                 NativeVersionReply("3")},
+                 NativeVersionReply(3)},
         // Bytes that are not UTF-8 pass through untouched where the host only copies them, and
         // become replacement characters where they are widened for the component.
         BadInput{"FilenameInvalidUtf8", Preamble::Verified,
@@ -259,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NestedGeneration",
                  Preamble::None,
                  R"({"reqNativeVersion":{"generation":@}})",
-                 NativeVersionReply("0"),
+                 NativeVersionReply(0),
                  "",
                  false,
                  {400000, "[", "", "]"}},

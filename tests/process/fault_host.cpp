@@ -21,8 +21,8 @@ ProcessOptions FaultHost::Options() const {
     ProcessOptions options;
     options.arguments = {"chrome-extension://fault-test/"};
     options.environment = {{"TORVELHOST_COMPONENT_PATH", FaultComponentDir()},
-                           {"TORVELHOST_FAULT_SCRIPT", dir_.File("script")},
-                           {"TORVELHOST_FAULT_LOG", dir_.File("log")}};
+                           {"TORVELHOST_TEST_FAULT_SCRIPT", dir_.File("script")},
+                           {"TORVELHOST_TEST_FAULT_LOG", dir_.File("log")}};
     return options;
 }
 

@@ -58,9 +58,7 @@ TEST(ComponentLifetime, UnregisteredClassAnswersTheSystemTextOnEveryAttempt) {
         run.replies,
         ElementsAre(ErrorReply(1, 2, message), ErrorReply(2, 2, message), ErrorReply(3, 2, message),
                     ErrorReply(4, 2, message), ErrorReply(5, 2, message), ErrorReply(6, 2, message),
-                    ErrorReply(7, 2, message),
-                    R"({"replNativeVersion":{"generation":8,"version":"1.0.0.10"}})",
-                    ErrorReply(9, 2, message)));
+                    ErrorReply(7, 2, message), NativeVersionReply(8), ErrorReply(9, 2, message)));
 }
 
 TEST(ComponentLifetime, ReleaseToZeroDropsTheComponentAndTheNextOperationSetsUpAnew) {

@@ -220,11 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Session, NonAsciiErrorTextArrivesAsUtf8AndTheFrameCountsBytes) {
     FaultHost host;
-    // The lone surrogate vanishes from the text.
+    // The lone surrogate arrives as U+FFFD.
     host.SetScript("GetVersion error 1 Schl\\u00FCssel fehlt \\uD800\\u20AC \\uD83D\\uDE00\n");
     const HostRun run = host.Run({R"({"reqVersion":{"generation":1}})"});
     EXPECT_TRUE(CleanRun(run, host));
-    const std::string expected = ErrorReply(1, 2, "Schlüssel fehlt € 😀");
+    const std::string expected = ErrorReply(1, 2, "Schlüssel fehlt \uFFFD€ 😀");
     ASSERT_THAT(run.replies, ElementsAre(expected));
     std::uint32_t length = 0;
     std::memcpy(&length, run.process.out.data(), sizeof length);
@@ -232,7 +232,7 @@ TEST(Session, NonAsciiErrorTextArrivesAsUtf8AndTheFrameCountsBytes) {
     const auto characters = std::count_if(expected.begin(), expected.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     });
-    EXPECT_EQ(length, characters + 1 + 2 + 3);
+    EXPECT_EQ(length, characters + 1 + 2 + 2 + 3);
 }
 
 }  // namespace

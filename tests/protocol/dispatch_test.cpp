@@ -1,6 +1,7 @@
 // Request routing through the real executable: which request answers, and the fixed replies.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "protocol/dispatcher.h"
@@ -18,7 +19,7 @@ struct RouteCase {
 // Every request runs in one host process, in order, so the table also shows that the host
 // keeps serving after each kind of input.
 TEST(Routing, AnswersEveryRequestInOrder) {
-    const std::string version = R"({"replNativeVersion":{"generation":0,"version":"1.0.0.10"}})";
+    const std::string version = NativeVersionReply(0);
     const RouteCase cases[] = {
         {"EmptyObject", "{}", "{}"},
         {"Array", "[]", "{}"},
@@ -29,10 +30,9 @@ TEST(Routing, AnswersEveryRequestInOrder) {
         {"NativeVersionBeatsVersion", R"({"reqVersion":{},"reqNativeVersion":{}})", version},
         {"FirstDuplicateWins", R"({"reqNativeVersion":{},"reqNativeVersion":{"generation":5}})",
          version},
-        {"NegativeGeneration", R"({"reqNativeVersion":{"generation":-3}})",
-         R"({"replNativeVersion":{"generation":-3,"version":"1.0.0.10"}})"},
+        {"NegativeGeneration", R"({"reqNativeVersion":{"generation":-3}})", NativeVersionReply(-3)},
         {"GenerationWraps", R"({"reqNativeVersion":{"generation":2147483648}})",
-         R"({"replNativeVersion":{"generation":-2147483648,"version":"1.0.0.10"}})"},
+         NativeVersionReply(INT32_MIN)},
         {"GenerationNotInteger", R"({"reqNativeVersion":{"generation":"7"}})", version},
         {"GenerationFraction", R"({"reqNativeVersion":{"generation":7.5}})", version},
         {"RequestValueNotObject", R"({"reqNativeVersion":3})", version},

@@ -43,18 +43,14 @@ TEST(ReplyBuilder, MembersAppearInFirstSetOrder) {
               R"({"replSign":{"generation":2,"filename":"f","signature":"s"}})");
 }
 
-TEST(TorvelResult, ValueOfFailedRecordRaisesItsError) {
-    const TorvelResult<std::string> ok(std::string("v"));
-    EXPECT_EQ(ok.Value(), "v");
-    EXPECT_EQ(ok.Error().message, "No error");
+TEST(TorvelResult, HoldsTheValueOrTheErrorNeverBoth) {
+    TorvelResult<std::string> ok(std::string("v"));
+    ASSERT_TRUE(ok.Ok());
+    EXPECT_EQ(ok.error().code, ERR_NONE);
+    EXPECT_EQ(std::move(ok).value(), "v");
     const TorvelResult<std::int32_t> failed(TorvelError::FromCode(ERR_SIZE_LIMIT));
-    try {
-        (void)failed.Value();
-        FAIL() << "no exception";
-    } catch (const TorvelError& error) {
-        EXPECT_EQ(error.code, ERR_SIZE_LIMIT);
-        EXPECT_EQ(error.message, "Size must be less than 512KB");
-    }
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_EQ(failed.error().message, "Size must be less than 512KB");
 }
 
 }  // namespace

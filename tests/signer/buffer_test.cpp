@@ -40,12 +40,12 @@ TEST_P(ReadWindow, ReadsTheClampedWindowOrRefuses) {
     const auto result = context->ReadBuffer(c.offset, c.size);
     EXPECT_EQ(StateOf(*context), before);
     if (c.code != ERR_NONE) {
-        ExpectError(result.Error(), TorvelError::FromCode(c.code));
+        ExpectError(result.error(), TorvelError::FromCode(c.code));
         EXPECT_TRUE(recorder.calls.empty());
         return;
     }
-    ASSERT_EQ(result.Error().code, ERR_NONE);
-    EXPECT_EQ(result.Value(), BufferText().substr(c.start, c.count));
+    ASSERT_EQ(result.error().code, ERR_NONE);
+    EXPECT_EQ(result.value(), BufferText().substr(c.start, c.count));
     ASSERT_EQ(recorder.calls.size(), 2u);
     EXPECT_EQ(recorder.calls[0].substr(0, 12), "EncodeBytes(") << "one array, lower bound 0";
     EXPECT_EQ(recorder.calls[0].find('@'), std::string::npos);
@@ -76,17 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SignerTest, AppendsPiecesInOrderAndClears) {
     MakeReady();
-    EXPECT_EQ(context->GetBufferSize().Value(), 0);
+    EXPECT_EQ(context->GetBufferSize().value(), 0);
     EXPECT_EQ(context->ClearBuffer().code, ERR_NONE) << "clearing an empty buffer";
     EXPECT_EQ(context->AppendBuffer("ab").code, ERR_NONE);
     EXPECT_EQ(context->AppendBuffer("").code, ERR_NONE) << "an empty piece appends nothing";
     EXPECT_EQ(context->AppendBuffer("cd").code, ERR_NONE);
     EXPECT_EQ(BufferText(), "abcd");
-    EXPECT_EQ(context->GetBufferSize().Value(), 4);
+    EXPECT_EQ(context->GetBufferSize().value(), 4);
     EXPECT_EQ(recorder.calls[2], "DecodeText('',empty)");
     EXPECT_EQ(context->ClearBuffer().code, ERR_NONE);
-    EXPECT_EQ(context->GetBufferSize().Value(), 0);
-    EXPECT_EQ(context->ReadBuffer(0, 0).Error().code, ERR_INVALID_OFFSET);
+    EXPECT_EQ(context->GetBufferSize().value(), 0);
+    EXPECT_EQ(context->ReadBuffer(0, 0).error().code, ERR_INVALID_OFFSET);
 }
 
 // What DecodeText may leave behind instead of a one-dimensional byte array. Each is freed by

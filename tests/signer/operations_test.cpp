@@ -19,7 +19,7 @@ struct Outcome {
 
 template <class T, class Render>
 Outcome From(const TorvelResult<T>& result, Render render) {
-    return {result.Error(), result.Failed() ? std::string() : render(result.Value())};
+    return {result.error(), result.Ok() ? render(result.value()) : std::string()};
 }
 
 std::string Same(const std::string& s) {
@@ -64,7 +64,7 @@ const std::vector<OperationCase>& Operations() {
         {"GetChallenge",
          false,
          [](CSignerContext& c, Recorder& r) {
-             ASSERT_EQ(c.GetChallenge().Error().code, ERR_NONE);
+             ASSERT_EQ(c.GetChallenge().error().code, ERR_NONE);
              ASSERT_EQ(c.VerifyChallenge("answer").code, ERR_NONE);
              r.challenge_bytes = kNewChallenge;
          },
@@ -79,7 +79,7 @@ const std::vector<OperationCase>& Operations() {
          kNewChallenge + " kept=" + kNewChallenge + " verified=0"},
         {"VerifyChallenge",
          false,
-         [](CSignerContext& c, Recorder&) { ASSERT_EQ(c.GetChallenge().Error().code, ERR_NONE); },
+         [](CSignerContext& c, Recorder&) { ASSERT_EQ(c.GetChallenge().error().code, ERR_NONE); },
          [](CSignerContext& c) {
              return Outcome{c.VerifyChallenge("answer"),
                             "verified=" + std::to_string(c.ChallengeVerified())};
@@ -257,7 +257,7 @@ TEST_P(Gate, RefusesUntilTheCurrentChallengeIsAnswered) {
     EXPECT_EQ(recorder.calls, kSetUpCalls);
     EXPECT_TRUE(context->IsCreated());
 
-    ASSERT_EQ(context->GetChallenge().Error().code, ERR_NONE);
+    ASSERT_EQ(context->GetChallenge().error().code, ERR_NONE);
     ExpectRefused();
 
     recorder.verify_result = 1;
@@ -266,7 +266,7 @@ TEST_P(Gate, RefusesUntilTheCurrentChallengeIsAnswered) {
 
     recorder.verify_result = 0;
     ASSERT_EQ(context->VerifyChallenge("answer").code, ERR_NONE);
-    ASSERT_EQ(context->GetChallenge().Error().code, ERR_NONE);
+    ASSERT_EQ(context->GetChallenge().error().code, ERR_NONE);
     ExpectRefused();
 }
 
@@ -292,7 +292,7 @@ TEST_F(SignerTest, VerificationNeedsAChallengeAndDoesNotUseItUp) {
     ExpectError(context->VerifyChallenge("answer"), TorvelError::FromCode(ERR_NO_CHALLENGE));
     EXPECT_TRUE(recorder.calls.empty());
 
-    ASSERT_EQ(context->GetChallenge().Error().code, ERR_NONE);
+    ASSERT_EQ(context->GetChallenge().error().code, ERR_NONE);
     const std::string challenge = context->Challenge();
     EXPECT_EQ(context->VerifyChallenge("answer").code, ERR_NONE);
     EXPECT_EQ(context->VerifyChallenge("answer").code, ERR_NONE) << "the same answer again";
@@ -308,10 +308,10 @@ TEST_F(SignerTest, TextsCrossTheComponentInTheAnsiCodePage) {
     MakeReady();
     MakeVerified();
     recorder.version = u"v\u00e9";
-    EXPECT_EQ(context->GetVersion().Value(), "v\xC3\xA9");
+    EXPECT_EQ(context->GetVersion().value(), "v\xC3\xA9");
     ASSERT_EQ(context->Login("p\xC3\xAFn").code, ERR_NONE);
     ASSERT_EQ(context->Login("").code, ERR_NONE);
-    ASSERT_EQ(context->Sign("").Error().code, ERR_NONE);
+    ASSERT_EQ(context->Sign("").error().code, ERR_NONE);
     EXPECT_EQ(recorder.calls[4], "LoginWithPin('p\xC3\xAFn',10)");
     EXPECT_EQ(recorder.calls[8], "LoginWithPin('',10)");
     EXPECT_EQ(recorder.calls[14], "DecodeText('',empty)");
@@ -321,7 +321,7 @@ TEST_F(SignerTest, TextsCrossTheComponentInTheAnsiCodePage) {
         *version = nullptr;
         return S_OK;
     });
-    EXPECT_EQ(context->GetVersion().Value(), "");
+    EXPECT_EQ(context->GetVersion().value(), "");
 }
 
 }  // namespace

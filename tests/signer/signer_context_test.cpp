@@ -225,7 +225,7 @@ TEST_F(SignerTest, AddReferenceCountDecidesWhenTheComponentGoes) {
     EXPECT_EQ(Depth(), depth) << "nothing released twice";
 
     // The next operation creates a new instance and sets it up in full.
-    EXPECT_EQ(context->GetBufferSize().Error().code, ERR_NONE);
+    EXPECT_EQ(context->GetBufferSize().error().code, ERR_NONE);
     EXPECT_EQ(recorder.calls, kSetUpCalls);
     ExpectHeld(*context, first, second, {true, Held::kSecond});
 }
@@ -270,11 +270,13 @@ INSTANTIATE_TEST_SUITE_P(
         ComponentErrorCase{"non_ascii",
                            Fault{.flagged = true, .message = kComponentMessage},
                            {ERR_COM_CALL, kComponentMessageUtf8}},
-        ComponentErrorCase{"lone_surrogates_vanish",
+        ComponentErrorCase{"lone_surrogates_become_replacement_characters",
                            Fault{.flagged = true,
                                  .message = u"a\xD800"
                                             u"b\xDC00"},
-                           {ERR_COM_CALL, "ab"}},
+                           {ERR_COM_CALL,
+                            "a\xEF\xBF\xBD"
+                            "b\xEF\xBF\xBD"}},
         ComponentErrorCase{"query_fails", Fault{.status = E_UNEXPECTED},
                            TorvelError::FromCode(ERR_COM_CALL)}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -285,29 +287,6 @@ TEST(ErrorFromHResultTest, SystemTextUnderCodeTwo) {
                 {ERR_COM_CALL, "Class not registered\r\n"});
     ExpectError(CSignerContext::ErrorFromHResult(static_cast<HRESULT>(0x8BADF00Du)),
                 {ERR_COM_CALL, ""});
-}
-
-TEST(Utf16ToUtf8Test, Table) {
-    const struct {
-        std::u16string wide;
-        std::string utf8;
-    } cases[] = {
-        {u"", ""},
-        {u"A\u007F", "A\x7F"},
-        {u"\u0080\u07FF", "\xC2\x80\xDF\xBF"},
-        {u"\u0800\uFFFF", "\xE0\xA0\x80\xEF\xBF\xBF"},
-        {u"\uD7FF\uE000", "\xED\x9F\xBF\xEE\x80\x80"},
-        {u"\U00010000\U0010FFFF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
-        {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
-        {u"a\xD83D", "a"},
-        {u"\xDE00z", "z"},
-        {u"\xDE00\xD83D", ""},
-        {u"\xD800\xD800\xDC00", "\xF0\x90\x80\x80"},
-        {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(CSignerContext::Utf16ToUtf8(c.wide), c.utf8) << ::testing::PrintToString(c.wide);
-    }
 }
 
 }  // namespace

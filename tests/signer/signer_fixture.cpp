@@ -87,7 +87,7 @@ void SignerTest::MakeReady() {
 }
 
 void SignerTest::MakeVerified() {
-    ASSERT_EQ(context->GetChallenge().Error().code, ERR_NONE);
+    ASSERT_EQ(context->GetChallenge().error().code, ERR_NONE);
     ASSERT_EQ(context->VerifyChallenge("answer").code, ERR_NONE);
     recorder.calls.clear();
 }

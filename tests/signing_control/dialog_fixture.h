@@ -12,12 +12,14 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "components/digest/settings.h"
 #include "platform/com.h"
 #include "platform/system.h"
 #include "tests/digest/test_tokens.h"
+#include "tests/support/env_guard.h"
 #include "tests/support/host_process.h"
 
 namespace torvel::test {
@@ -43,10 +45,11 @@ class SigningControlTest : public ::testing::Test {
     static void SetUpTestSuite() {
         Tokens();
         static TempDir config_home;
-        ::setenv("XDG_CONFIG_HOME", config_home.path().c_str(), 1);
+        // The application stays for the whole run, and so do the settings it was made with.
+        static EnvGuard config("XDG_CONFIG_HOME", config_home.path());
         ASSERT_EQ(digest::SaveSettings({Tokens().module, kRsaToken}), "");
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR, 1);
+        static EnvGuard platform("QT_QPA_PLATFORM", "offscreen");
+        static EnvGuard components("TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR);
         static int argc = 1;
         static char name[] = "signing_control_test";
         static char* argv[] = {name, nullptr};

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "tests/digest/host_conversation.h"
 #include "tests/digest/test_tokens.h"
 #include "tests/signing_control/cms_check.h"
+#include "tests/support/env_guard.h"
 #include "tests/support/host_process.h"
 
 extern char** environ;
@@ -104,7 +106,7 @@ class KeyboardSigning : public ::testing::Test {
         if (!server_)
             GTEST_SKIP() << "Xvfb cannot start here";
         Tokens();
-        ::setenv("XDG_CONFIG_HOME", config_home_.path().c_str(), 1);
+        config_env_.emplace("XDG_CONFIG_HOME", config_home_.path());
         ASSERT_EQ(digest::SaveSettings({Tokens().module, kRsaToken}), "");
     }
 
@@ -177,6 +179,7 @@ class KeyboardSigning : public ::testing::Test {
 
     std::unique_ptr<XServer> server_;
     TempDir config_home_;
+    std::optional<EnvGuard> config_env_;
 };
 
 std::string Append(const Bytes& document) {

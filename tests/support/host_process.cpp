@@ -15,6 +15,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "protocol/dispatcher.h"
+
 extern char** environ;
 
 namespace torvel::test {
@@ -199,6 +201,11 @@ ProcessResult RunProcess(const std::string& program, std::string_view input,
         result.status = INT_MIN;
     }
     return result;
+}
+
+std::string NativeVersionReply(std::int32_t generation) {
+    return R"({"replNativeVersion":{"generation":)" + std::to_string(generation) +
+           R"(,"version":")" + kNativeVersion + R"("}})";
 }
 
 std::string Frame(std::string_view text) {

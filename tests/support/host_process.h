@@ -53,6 +53,9 @@ inline ProcessResult RunHost(std::string_view input, const ProcessOptions& optio
     return RunProcess(HostExecutable(), input, options);
 }
 
+// The host's answer to reqNativeVersion with this generation.
+std::string NativeVersionReply(std::int32_t generation);
+
 // A native-messaging frame: 4-byte length in host byte order, then the text.
 std::string Frame(std::string_view text);
 // Splits a stream of frames; a trailing partial frame is returned in `rest`.

@@ -17,6 +17,7 @@
 
 #include "platform/com.h"
 #include "platform/system.h"
+#include "tests/support/env_guard.h"
 #include "tests/ui/vector_buffer.h"
 #include "ui/host_dlg.h"
 
@@ -55,8 +56,9 @@ void ExpectLayout(QDialog* dialog) {
 class QtSigningDialog : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("TORVELHOST_COMPONENT_PATH", TORVEL_TEST_COMPONENTS_DIR, 1);
+        // The application stays for the whole run, and so do the settings it was made with.
+        static EnvGuard platform("QT_QPA_PLATFORM", "offscreen");
+        static EnvGuard components("TORVELHOST_COMPONENT_PATH", TORVEL_TEST_COMPONENTS_DIR);
         static int argc = 1;
         static char name[] = "qt_dialog_test";
         static char* argv[] = {name, nullptr};
@@ -65,7 +67,6 @@ class QtSigningDialog : public ::testing::Test {
         CoInitialize(nullptr);
         InitControlHosting();
     }
-    void TearDown() override { unsetenv("TORVEL_TEST_CONTROL_SAVE"); }
 
     // Runs the dialog, calling `user` with it every 50 ms while it is shown.
     int Run(const std::function<void(QDialog*)>& user) {
@@ -154,7 +155,7 @@ TEST_F(QtSigningDialog, EscapeAndCloseBoxCancel) {
 }
 
 TEST_F(QtSigningDialog, FailingSaveEndsWithAnErrorAndKeepsTheBuffer) {
-    setenv("TORVEL_TEST_CONTROL_SAVE", "fail", 1);
+    EnvGuard save("TORVELHOST_TEST_CONTROL_SAVE", "fail");
     Run([](QDialog* shown) {
         if (Button(shown, "OK")->isEnabled())
             Button(shown, "OK")->click();

@@ -1,8 +1,8 @@
 // A signing control for tests: shows a label, reports ready a moment after it got its
 // document, and returns "signed:" followed by that document. Driven by the environment:
-//   TORVEL_TEST_CONTROL_READY_MS  how long after the document it reports ready (default 200)
-//   TORVEL_TEST_CONTROL_SAVE      "fail": SaveDocument fails
-//   TORVEL_TEST_CONTROL_KEY       "Return", "Escape" or "Close": acts as the user, pressing the
+//   TORVELHOST_TEST_CONTROL_READY_MS  how long after the document it reports ready (default 200)
+//   TORVELHOST_TEST_CONTROL_SAVE      "fail": SaveDocument fails
+//   TORVELHOST_TEST_CONTROL_KEY       "Return", "Escape" or "Close": acts as the user, pressing the
 //                                 key in the dialog (or its close box) every 100 ms
 #include <QApplication>
 #include <QKeyEvent>
@@ -56,7 +56,7 @@ class TestControl final : public ISigningControl, public IControlWidget, public 
         if (!bytes)
             return E_INVALIDARG;
         document_.assign(bytes->Bytes().begin(), bytes->Bytes().end());
-        const std::string delay = Setting("TORVEL_TEST_CONTROL_READY_MS");
+        const std::string delay = Setting("TORVELHOST_TEST_CONTROL_READY_MS");
         ready_at_ =
             Clock::now() + std::chrono::milliseconds(delay.empty() ? 200 : std::stoi(delay));
         loaded_ = true;
@@ -66,7 +66,7 @@ class TestControl final : public ISigningControl, public IControlWidget, public 
     }
 
     HRESULT SaveDocument(VARIANT* document) override {
-        if (Setting("TORVEL_TEST_CONTROL_SAVE") == "fail")
+        if (Setting("TORVELHOST_TEST_CONTROL_SAVE") == "fail")
             return E_FAIL;
         const std::string prefix = "signed:";
         std::vector<std::uint8_t> saved(prefix.begin(), prefix.end());
@@ -104,7 +104,7 @@ class TestControl final : public ISigningControl, public IControlWidget, public 
     }
 
     static void ActAsUser(QWidget* widget) {
-        const std::string key = Setting("TORVEL_TEST_CONTROL_KEY");
+        const std::string key = Setting("TORVELHOST_TEST_CONTROL_KEY");
         if (key.empty())
             return;
         auto* timer = new QTimer(widget);
