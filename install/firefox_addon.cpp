@@ -44,8 +44,8 @@ void InstallFirefoxAddon() {
         executable.substr(0, separator == std::string::npos ? 0 : separator) + PathSeparator() +
         std::string(kPackageName);
 
-    const std::string command_line = "\"" + std::string(firefox) + "\" \"" + package + "\"";
-    StartDetachedProcess(command_line);
+    const std::string arguments[] = {package};
+    StartDetachedProcess(std::string(firefox), arguments);
 }
 
 }  // namespace torvel

@@ -1,14 +1,16 @@
 // Starting other programs.
 #pragma once
 
-#include <string_view>
+#include <span>
+#include <string>
 
 namespace torvel {
 
-// Starts the program named by a command line in the platform's form (the program, then its
-// arguments, split by the platform's quoting rules), in the caller's environment and current
-// folder, without a console and without inheriting handles. The process is not waited for.
-// False when it could not be started.
-bool StartDetachedProcess(std::string_view command_line);
+// Starts `program` with `arguments`, in the caller's environment and current folder, without a
+// console and without inheriting handles; the process is not waited for. On POSIX each argument
+// reaches the program exactly as given. On Windows the program and its arguments are each put
+// in double quotes to make the command line, which is sound for paths: a Windows file name
+// cannot hold a double quote. False when the program could not be started.
+bool StartDetachedProcess(const std::string& program, std::span<const std::string> arguments);
 
 }  // namespace torvel

@@ -6,7 +6,8 @@
 #   scripts/register-host.sh [--system] [--uninstall] [--host /absolute/path/to/torvelhost]
 #
 # Without --host the host built in this checkout (build/default/torvelhost) is registered, or else
-# the torvelhost found on PATH.
+# the torvelhost found on PATH. For every user, --host is required, and the host and each folder
+# above it must be owned by root and writable by nobody else: every user's browser will run it.
 set -euo pipefail
 
 NAME=org.torvelhost.host
@@ -23,7 +24,7 @@ while [ $# -gt 0 ]; do
     --uninstall) action=uninstall ;;
     --host) host=${2:?--host needs a path}; shift ;;
     --host=*) host=${1#--host=} ;;
-    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -49,6 +50,10 @@ if [ "$action" = uninstall ]; then
   exit 0
 fi
 
+if [ "$scope" = system ] && [ -z "$host" ]; then
+  echo "--system needs --host naming the installed torvelhost" >&2
+  exit 2
+fi
 if [ -z "$host" ]; then
   built="$(cd "$(dirname "$0")/.." && pwd)/build/default/torvelhost"
   if [ -x "$built" ]; then
@@ -62,6 +67,19 @@ if [ -z "$host" ] || [ ! -x "$host" ]; then
   exit 1
 fi
 host=$(realpath "$host")
+
+if [ "$scope" = system ]; then
+  path=$host
+  while :; do
+    read -r owner mode < <(stat -c '%u %a' "$path")
+    if [ "$owner" != 0 ] || (( 8#$mode & 8#022 )); then
+      echo "refusing $host for every user: $path can be changed by someone other than root" >&2
+      exit 1
+    fi
+    [ "$path" = / ] && break
+    path=$(dirname "$path")
+  done
+fi
 
 # JSON string escaping for the one value that comes from outside, the path.
 json_path=$(printf '%s' "$host" | sed -e 's/\\/\\\\/g' -e 's/"/\\"/g')

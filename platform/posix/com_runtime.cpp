@@ -5,6 +5,7 @@
 #include "platform/posix/com_runtime.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -60,6 +61,26 @@ HRESULT CreateFromFactory(IClassFactory* factory, IUnknown* outer, REFIID riid, 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// Whether `path` belongs to root or to us and nobody else may write it.
+bool OnlyOwnerWrites(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return false;
+    return (status.st_uid == 0 || status.st_uid == ::geteuid()) &&
+           (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Code is loaded only from a file and a folder that only root or we can change, as ssh and sudo
+// ask of what they load: anyone else who may write there could run code as us.
+bool SafeToLoad(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return false;
+    const std::string file(resolved);
+    std::free(resolved);
+    return OnlyOwnerWrites(file) && OnlyOwnerWrites(FolderOf(file));
 }
 
 }  // namespace
@@ -168,6 +189,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     }
     if (path.empty())
         return REGDB_E_CLASSNOTREG;
+    if (!SafeToLoad(path))
+        return E_ACCESSDENIED;
 
     auto& loaded = LoadedLibraries();
     void* library = nullptr;

@@ -1,19 +1,14 @@
-// Command lines in the Windows form: one text holding the program and its arguments, split by
-// the quoting rules of the Windows C run-time.
+// Arguments quoted for command lines in the Windows form, where one text holds the program and
+// its arguments and the C run-time splits them again.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace torvel {
 
-// Splits a command line into the program and its arguments. The program ends at the next
-// double quote when it starts with one, else at white space; the arguments follow the C
-// run-time's rules (backslashes escape only a double quote, "" inside quotes is one quote).
-std::vector<std::string> SplitCommandLine(std::string_view command_line);
-
-// Quotes one argument so that SplitCommandLine gives it back unchanged.
+// Quotes one argument so that the C run-time's rules split it back unchanged: backslashes
+// escape only a double quote, which is escaped itself.
 std::string QuoteArgument(std::string_view argument);
 
 }  // namespace torvel

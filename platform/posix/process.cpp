@@ -6,10 +6,9 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/posix/command_line.h"
 
 extern char** environ;
 
@@ -51,13 +50,13 @@ class SpawnSettings {
 
 }  // namespace
 
-bool StartDetachedProcess(std::string_view command_line) {
-    auto arguments = SplitCommandLine(command_line);
-    if (arguments.empty() || arguments[0].empty())
+bool StartDetachedProcess(const std::string& program, std::span<const std::string> arguments) {
+    if (program.empty())
         return false;
     std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     const SpawnSettings settings;

@@ -6,9 +6,11 @@
 
 namespace torvel {
 
-bool StartDetachedProcess(std::string_view command_line) {
-    // CreateProcessA may write into the command line, so it gets a copy of its own.
-    std::string line(command_line);
+bool StartDetachedProcess(const std::string& program, std::span<const std::string> arguments) {
+    // CreateProcessA may write into the command line, so it is a string of our own.
+    std::string line = "\"" + program + "\"";
+    for (const auto& argument : arguments)
+        line += " \"" + argument + "\"";
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;

@@ -1,4 +1,4 @@
-// Splitting and quoting of Windows-form command lines, and desktop entry Exec lines in that form.
+// Quoting for Windows-form command lines, and desktop entry Exec lines in that form.
 #include <gtest/gtest.h>
 
 #include "platform/posix/command_line.h"
@@ -7,28 +7,19 @@
 namespace torvel {
 namespace {
 
-using Arguments = std::vector<std::string>;
-
-TEST(CommandLine, SplitsByTheRunTimeRules) {
-    const std::pair<const char*, Arguments> cases[] = {
-        {R"("C:\Program Files\x.exe" "a b" c)", {R"(C:\Program Files\x.exe)", "a b", "c"}},
-        {R"(prog a\\b "c\"d" e\\\"f "g\\" h)",
-         {"prog", R"(a\\b)", R"(c"d)", R"(e\"f)", R"(g\)", "h"}},
-        {R"("C:\dir\" "")", {R"(C:\dir\)", ""}},
-        {R"(  prog   "a ""quoted"" word"  )", {"prog", R"(a "quoted" word)"}},
-        {"", {}},
+TEST(CommandLine, QuotesOnlyWhatTheRunTimeWouldSplit) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain", "plain"},
+        {"", R"("")"},
+        {"two words", R"("two words")"},
+        {R"(ends\)", R"(ends\)"},
+        {R"(ends in space\ )", R"("ends in space\ ")"},
+        {R"(say "hi")", R"("say \"hi\"")"},
+        {R"(dir\ "q"\)", R"("dir\ \"q\"\\")"},
+        {"\ttab", "\"\ttab\""},
     };
-    for (const auto& [line, expected] : cases)
-        EXPECT_EQ(SplitCommandLine(line), expected) << line;
-}
-
-TEST(CommandLine, QuotingRoundTrips) {
-    for (const char* argument :
-         {"plain", "", "two words", R"(ends\)", R"(say "hi")", R"(dir\ with\\ "q"\\)", "\ttab"}) {
-        const auto split = SplitCommandLine("prog " + QuoteArgument(argument));
-        ASSERT_EQ(split.size(), 2u) << argument;
-        EXPECT_EQ(split[1], argument);
-    }
+    for (const auto& [argument, quoted] : cases)
+        EXPECT_EQ(QuoteArgument(argument), quoted) << argument;
 }
 
 TEST(DesktopEntry, ExecBecomesAnOpenCommand) {

@@ -120,6 +120,31 @@ TEST_P(InstallFirefoxAddonTest, StartsFirefoxWithThePackageBesideTheExecutable) 
     }
 }
 
+// A POSIX file name may hold a double quote: the package path reaches Firefox as one argument
+// however the folder of the executable is named.
+TEST(InstallFirefoxAddon, QuoteInTheInstallFolderAddsNoArgument) {
+    TempDir dir;
+    WriteScript(dir.File("bin/firefox"));
+    const std::string apps = dir.File("user/applications");
+    std::filesystem::create_directories(apps);
+    WriteFile(apps + "/firefox.desktop",
+              "[Desktop Entry]\nExec=" + dir.File("bin/firefox") + " %u\n");
+    const std::string folder = dir.File(R"(a" -P "evil)");
+    std::filesystem::create_directories(folder);
+    const std::string host = folder + "/torvelhost";
+    std::filesystem::copy_file(HostExecutable(), host);
+
+    ProcessOptions options;
+    options.arguments = {"/InstallFirefoxAddon"};
+    options.environment = {{"XDG_DATA_HOME", dir.File("user")},
+                           {"XDG_DATA_DIRS", dir.File("none")}};
+    const auto result = RunProcess(host, "", options);
+    EXPECT_EQ(result.status, 0);
+    const auto argv = StartedWith(dir.File("bin"), std::chrono::seconds(10));
+    ASSERT_TRUE(argv.has_value()) << "Firefox was not started";
+    EXPECT_EQ(*argv, dir.File("bin/firefox") + "\n" + folder + "/brellin-latest-fx.xpi\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, InstallFirefoxAddonTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -55,7 +55,14 @@ TEST_F(Discovery, ComponentFileIsTheLowerCaseClassIdWithoutBraces) {
 struct FailureCase {
     const char* name;
     // The file placed under the class's name in the only folder searched, or none.
-    enum { kNothing, kNotALibrary, kNoExports, kComponent } file;
+    enum {
+        kNothing,
+        kNotALibrary,
+        kNoExports,
+        kComponent,
+        kGroupWritableComponent,
+        kComponentInWorldWritableFolder
+    } file;
     IID riid;
     HRESULT status;
 };
@@ -81,6 +88,17 @@ TEST_P(DiscoveryFailure, GivesThePlatformStatusAndItsText) {
         case FailureCase::kComponent:
             CopyAs(TINY_COMPONENT_FILE, folder, kOtherClsid);
             break;
+        case FailureCase::kGroupWritableComponent:
+            CopyAs(TINY_COMPONENT_FILE, folder, kOtherClsid);
+            std::filesystem::permissions(folder.File(posix::ComponentFileName(kOtherClsid)),
+                                         std::filesystem::perms::group_write,
+                                         std::filesystem::perm_options::add);
+            break;
+        case FailureCase::kComponentInWorldWritableFolder:
+            CopyAs(TINY_COMPONENT_FILE, folder, kOtherClsid);
+            std::filesystem::permissions(folder.path(), std::filesystem::perms::others_write,
+                                         std::filesystem::perm_options::add);
+            break;
     }
     EnvGuard path(kPathVariable, folder.path());
 
@@ -92,14 +110,18 @@ TEST_P(DiscoveryFailure, GivesThePlatformStatusAndItsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, DiscoveryFailure,
-    ::testing::Values(FailureCase{"missing_class", FailureCase::kNothing, IID_ITinyProbe,
-                                  REGDB_E_CLASSNOTREG},
-                      FailureCase{"file_that_does_not_load", FailureCase::kNotALibrary,
-                                  IID_ITinyProbe, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)},
-                      FailureCase{"library_without_exports", FailureCase::kNoExports,
-                                  IID_ITinyProbe, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)},
-                      FailureCase{"component_without_interface", FailureCase::kComponent,
-                                  IID_IDigest, E_NOINTERFACE}),
+    ::testing::Values(
+        FailureCase{"missing_class", FailureCase::kNothing, IID_ITinyProbe, REGDB_E_CLASSNOTREG},
+        FailureCase{"file_that_does_not_load", FailureCase::kNotALibrary, IID_ITinyProbe,
+                    HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)},
+        FailureCase{"library_without_exports", FailureCase::kNoExports, IID_ITinyProbe,
+                    HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)},
+        FailureCase{"component_without_interface", FailureCase::kComponent, IID_IDigest,
+                    E_NOINTERFACE},
+        FailureCase{"component_others_may_change", FailureCase::kGroupWritableComponent,
+                    IID_ITinyProbe, E_ACCESSDENIED},
+        FailureCase{"component_in_folder_others_may_change",
+                    FailureCase::kComponentInWorldWritableFolder, IID_ITinyProbe, E_ACCESSDENIED}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Discovery, SearchesEveryFolderOfTheVariableInOrder) {

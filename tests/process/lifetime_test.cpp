@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/posix/com_runtime.h"
+#include "signer/idigest.h"
 #include "tests/process/fault_host.h"
 
 namespace torvel::test {
@@ -59,6 +63,25 @@ TEST(ComponentLifetime, UnregisteredClassAnswersTheSystemTextOnEveryAttempt) {
         ElementsAre(ErrorReply(1, 2, message), ErrorReply(2, 2, message), ErrorReply(3, 2, message),
                     ErrorReply(4, 2, message), ErrorReply(5, 2, message), ErrorReply(6, 2, message),
                     ErrorReply(7, 2, message), NativeVersionReply(8), ErrorReply(9, 2, message)));
+}
+
+// A component that someone else could have changed is not loaded: the creation fails with the
+// system's access-denied status, and nothing of the component runs.
+TEST(ComponentLifetime, ComponentOthersMayChangeIsNotLoaded) {
+    if (HostUnderWine())
+        GTEST_SKIP() << "the Windows registry decides what is loaded there";
+    FaultHost host;
+    TempDir open;
+    const std::string file = posix::ComponentFileName(CLSID_CDigest);
+    std::filesystem::copy_file(FaultComponentDir() + "/" + file, open.File(file));
+    std::filesystem::permissions(open.path(), std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::add);
+    ProcessOptions options = host.Options();
+    options.environment["TORVELHOST_COMPONENT_PATH"] = open.path();
+    const HostRun run = host.Run({R"({"reqVersion":{"generation":1}})"}, options);
+    EXPECT_TRUE(CleanRun(run, host));
+    EXPECT_THAT(run.replies, ElementsAre(ErrorReply(1, 2, "Access is denied.\r\n")));
+    EXPECT_THAT(host.Log(), ElementsAre());
 }
 
 TEST(ComponentLifetime, ReleaseToZeroDropsTheComponentAndTheNextOperationSetsUpAnew) {
