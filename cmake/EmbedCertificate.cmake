@@ -1,5 +1,7 @@
 # Writes `output`, a source file defining ChallengeCertificateBase64() as the base64 text (one
-# line, standard alphabet) of the DER certificate in `input`, which may be DER or PEM.
+# line, standard alphabet) of the DER certificate in `input`, which may be DER or PEM, and
+# ChallengeCertificateIsForDevelopment(), true when it is the certificate in `development`, whose
+# private key is public. Configuring with that one prints a warning.
 
 function(_torvel_base64_of_hex hex out_var)
   set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
@@ -35,7 +37,8 @@ function(_torvel_base64_of_hex hex out_var)
   set(${out_var} "${result}" PARENT_SCOPE)
 endfunction()
 
-function(torvel_embed_certificate input output)
+# The base64 text of the DER certificate in `input` (DER or PEM) in `out_var`.
+function(_torvel_certificate_base64 input out_var)
   if(NOT EXISTS "${input}")
     message(FATAL_ERROR "TORVELHOST_CHALLENGE_CERT names no file: ${input}")
   endif()
@@ -51,7 +54,21 @@ function(torvel_embed_certificate input output)
     file(READ "${input}" hex HEX)
     _torvel_base64_of_hex("${hex}" base64)
   endif()
-  set(content "// Generated from ${input}; do not edit.\n#include \"signer/challenge_certificate.h\"\n\nnamespace torvel {\n\nstd::string_view ChallengeCertificateBase64() {\n    return \"${base64}\";\n}\n\n}  // namespace torvel\n")
+  set(${out_var} "${base64}" PARENT_SCOPE)
+endfunction()
+
+function(torvel_embed_certificate input development output)
+  _torvel_certificate_base64("${input}" base64)
+  _torvel_certificate_base64("${development}" development_base64)
+  if(base64 STREQUAL development_base64)
+    set(is_development true)
+    message(WARNING "The host is built with the development challenge certificate, whose private "
+      "key is public: any page can pass its challenge. Set TORVELHOST_CHALLENGE_CERT to the "
+      "certificate of your challenge service for a build that others use.")
+  else()
+    set(is_development false)
+  endif()
+  set(content "// Generated from ${input}; do not edit.\n#include \"signer/challenge_certificate.h\"\n\nnamespace torvel {\n\nstd::string_view ChallengeCertificateBase64() {\n    return \"${base64}\";\n}\n\nbool ChallengeCertificateIsForDevelopment() {\n    return ${is_development};\n}\n\n}  // namespace torvel\n")
   # Rewrite only on change, so an unchanged certificate rebuilds nothing.
   if(EXISTS "${output}")
     file(READ "${output}" old)

@@ -1,5 +1,6 @@
 // Start-up, the choice of run mode, and shutdown: the context goes first, then the mutex, the
 // component runtime and the module.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/entry.h"
 #include "platform/system.h"
 #include "protocol/dispatcher.h"
+#include "signer/challenge_certificate.h"
 #include "signer/signer_context.h"
 
 namespace torvel {
@@ -45,6 +47,10 @@ int RunMode(const std::vector<std::u16string>& arguments, CSignerContext& contex
 
 int TorvelMain(const std::vector<std::u16string>& arguments) {
     using namespace torvel;
+    if (ChallengeCertificateIsForDevelopment()) {
+        std::fwrite(kDevelopmentCertificateWarning.data(), 1, kDevelopmentCertificateWarning.size(),
+                    stderr);
+    }
     TuneHeapForMessages();
     CoInitialize(nullptr);
     ModuleObject module;

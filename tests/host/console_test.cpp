@@ -4,6 +4,7 @@
 #include <string>
 
 #include "protocol/dispatcher.h"
+#include "signer/challenge_certificate.h"
 #include "tests/support/host_process.h"
 
 namespace torvel::test {
@@ -24,6 +25,15 @@ void PrintTo(const ConsoleCase& c, std::ostream* os) {
 }
 
 class Console : public ::testing::TestWithParam<ConsoleCase> {};
+
+// A build whose challenge anyone can answer says so on every start, never on the channel.
+TEST(Console, DevelopmentCertificateIsNamedOnStandardErrorOnly) {
+    const ProcessResult result = RunHost(std::string(kVersion) + "\n");
+    EXPECT_EQ(result.out, ConsoleLines(kVersionReply + "\n"));
+    EXPECT_EQ(result.err, ChallengeCertificateIsForDevelopment()
+                              ? ConsoleLines(kDevelopmentCertificateWarning)
+                              : std::string());
+}
 
 TEST_P(Console, AnswersOneLinePerLine) {
     const ProcessResult result = RunHost(GetParam().input);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "signer/challenge_certificate.h"
+
 namespace torvel::test {
 
 std::string FaultComponentDir() {
@@ -53,6 +55,11 @@ void FaultHost::ClearLog() const {
     std::remove(dir_.File("log").c_str());
 }
 
+std::string ExpectedStandardError() {
+    return ChallengeCertificateIsForDevelopment() ? ConsoleLines(kDevelopmentCertificateWarning)
+                                                  : std::string();
+}
+
 ::testing::AssertionResult CleanRun(const HostRun& run, const FaultHost& host) {
     if (run.process.timed_out)
         return ::testing::AssertionFailure() << "the host timed out";
@@ -60,7 +67,7 @@ void FaultHost::ClearLog() const {
         return ::testing::AssertionFailure() << "exit status " << run.process.status << "\n"
                                              << run.process.err;
     }
-    if (!run.process.err.empty()) {
+    if (run.process.err != ExpectedStandardError()) {
         return ::testing::AssertionFailure() << "standard error: " << run.process.err;
     }
     for (const auto& line : host.Log()) {
