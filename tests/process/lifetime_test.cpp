@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
+#include "contracts/idigest.h"
 #include "platform/posix/com_runtime.h"
-#include "signer/idigest.h"
 #include "tests/process/fault_host.h"
 
 namespace torvel::test {
