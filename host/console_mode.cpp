@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/channel_reader.h"
+#include "platform/system.h"
 #include "protocol/dispatcher.h"
 #include "signer/signer_context.h"
 
@@ -12,15 +14,15 @@ namespace torvel {
 int RunConsoleMode(CSignerContext& context, std::FILE* in, std::FILE* out) {
     // The session holds a reference for as long as lines are read, so the component stays.
     context.AddRef();
+    ChannelReader reader(in);
     std::vector<char> line(kConsoleLineBuffer);
-    while (in && !std::feof(in)) {
-        std::memset(line.data(), 0, line.size());
-        if (!std::fgets(line.data(), static_cast<int>(line.size()), in))
-            break;
+    while (reader.ReadLine(line.data(), line.size())) {
         std::size_t length = ::strnlen(line.data(), line.size());
         if (length > 0 && line[length - 1] == '\n')
             --length;
         const std::string reply = DispatchRequest(context, std::string(line.data(), length));
+        // The line may have held a PIN.
+        WipeSecret(line.data(), length);
         if (out) {
             std::fwrite(reply.data(), 1, reply.size(), out);
             std::fputc('\n', out);

@@ -47,6 +47,7 @@ int RunMode(const std::vector<std::u16string>& arguments, CSignerContext& contex
 
 int TorvelMain(const std::vector<std::u16string>& arguments) {
     using namespace torvel;
+    ProtectProcessMemory();
     if (ChallengeCertificateIsForDevelopment()) {
         std::fwrite(kDevelopmentCertificateWarning.data(), 1, kDevelopmentCertificateWarning.size(),
                     stderr);

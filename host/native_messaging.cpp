@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "host/channel_reader.h"
+
 namespace torvel {
 
 void FrameWriter::Write(std::string_view reply) {
@@ -24,15 +26,16 @@ int RunNativeMessaging(std::FILE* in, std::FILE* out, const ServeRequest& serve,
                        std::chrono::milliseconds idle_pause) {
     if (!in)
         return -1;
+    ChannelReader reader(in);
     FrameWriter writer(out);
-    while (!std::feof(in)) {
+    while (true) {
         std::uint8_t field[4];
-        const std::size_t got = std::fread(field, 1, sizeof field, in);
-        if (std::ferror(in))
+        const std::size_t got = reader.Read(reinterpret_cast<char*>(field), sizeof field);
+        if (reader.Failed())
             return -1;
         if (got == 0) {
             std::this_thread::sleep_for(idle_pause);
-            continue;
+            return 0;
         }
         if (got < sizeof field)
             return -1;
@@ -42,17 +45,14 @@ int RunNativeMessaging(std::FILE* in, std::FILE* out, const ServeRequest& serve,
             return -1;
 
         std::string text(length, '\0');
-        std::size_t filled = 0;
-        while (filled < length) {
-            if (std::feof(in))
-                return 0;
-            filled += std::fread(text.data() + filled, 1, length - filled, in);
-            if (std::ferror(in))
-                return -1;
-        }
+        const std::size_t filled = reader.Read(text.data(), length);
+        if (reader.Failed())
+            return -1;
+        // A request cut short by the end of input is not answered.
+        if (filled < length)
+            return 0;
         writer.Write(serve(std::move(text)));
     }
-    return 0;
 }
 
 }  // namespace torvel

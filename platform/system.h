@@ -23,6 +23,14 @@ void TuneHeapForMessages();
 // more than the copy when the document buffer grows by megabytes. Nothing else changes.
 void PreparePagesForWriting(void* data, std::size_t size);
 
+// Keeps other processes of the same user from reading this one's memory: no attaching, no core
+// dumps, where the system offers that.
+void ProtectProcessMemory();
+
+// Overwrites `size` bytes at `data` with zeros in a way the compiler may not leave out, for
+// secrets about to be freed.
+void WipeSecret(void* data, std::size_t size);
+
 // The full path of the running executable, in the ANSI code page.
 std::string ExecutablePath();
 // The path separator of the platform's file names ('\\' on Windows, '/' elsewhere).
@@ -63,6 +71,9 @@ struct StandardChannel {
     std::FILE* out = nullptr;
 };
 StandardChannel TakeStandardStreams();
+// Reads what the channel's input holds, up to `size` bytes, straight from its handle (never
+// through the stream's buffer): the count, 0 at the end of input, or -1 when the read failed.
+std::ptrdiff_t ReadChannel(std::FILE* in, void* data, std::size_t size);
 // Binary streams, untranslated. Output is unbuffered, so every reply goes straight to the
 // handle; input reads ahead, which never delays a request but saves a system call per frame.
 void MakeBinaryChannel(const StandardChannel& channel);

@@ -2,11 +2,14 @@
 
 #include <string_view>
 
+#include "platform/system.h"
 #include "protocol/handlers.h"
 #include "protocol/request.h"
 
 namespace torvel {
 namespace {
+
+constexpr std::string_view kLoginRoute = "/reqLogin";
 
 struct Route {
     std::string_view pointer;
@@ -22,7 +25,7 @@ constexpr Route kRoutes[] = {
     {"/reqGetChallenge", HandleGetChallenge},
     {"/reqVerifyChallenge", HandleVerifyChallenge},
     {"/reqConfig", HandleConfig},
-    {"/reqLogin", HandleLogin},
+    {kLoginRoute, HandleLogin},
     {"/reqGetCert", HandleGetCert},
     {"/reqSign", HandleSign},
     {"/reqClearBuffer", HandleClearBuffer},
@@ -41,11 +44,19 @@ std::string DispatchRequest(CSignerContext& context, std::string request) {
     JsonDocument document(&allocator);
     if (!ParseRequestInPlace(request, &document))
         return kParseErrorReply;
+    // The parse leaves the strings where they were, so a PIN is in the request text until it
+    // is wiped, whichever route answers.
+    const bool holds_pin = FindMember(document, kLoginRoute) != nullptr;
+    std::string reply = kEmptyReply;
     for (const Route& route : kRoutes) {
-        if (FindMember(document, route.pointer))
-            return route.handler(document, context);
+        if (FindMember(document, route.pointer)) {
+            reply = route.handler(document, context);
+            break;
+        }
     }
-    return kEmptyReply;
+    if (holds_pin)
+        WipeSecret(request.data(), request.size());
+    return reply;
 }
 
 }  // namespace torvel

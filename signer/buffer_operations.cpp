@@ -1,6 +1,4 @@
 // The document buffer: filled from base64 pieces, read back in windows, cleared.
-#include <limits>
-
 #include "platform/text.h"
 #include "signer/signer_context.h"
 
@@ -9,8 +7,6 @@ namespace {
 
 // The most one read returns.
 constexpr std::int64_t kMaxReadBytes = 524288;
-// reqBufferSize reports a signed 32-bit length, so the buffer never grows past it.
-constexpr std::size_t kMaxBufferBytes = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
 
@@ -33,7 +29,7 @@ TorvelError CSignerContext::AppendBuffer(std::string_view text) {
     if (!bytes)
         return TorvelError::FromCode(ERR_COM_CALL);
     if (bytes->Bytes().size() > kMaxBufferBytes - m_buffer.size()) {
-        return {ERR_SIZE_LIMIT, "Buffer must be less than 2GB"};
+        return {ERR_SIZE_LIMIT, std::string(kBufferLimitMessage)};
     }
     if (!m_buffer.Append(bytes->Bytes()))
         return ErrorFromHResult(E_OUTOFMEMORY);

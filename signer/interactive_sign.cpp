@@ -11,6 +11,7 @@ class DialogBuffer final : public DocumentBuffer {
   public:
     explicit DialogBuffer(ByteBuffer& buffer) : buffer_(buffer) {}
     std::span<const std::uint8_t> Bytes() const override { return buffer_; }
+    std::size_t MaxBytes() const override { return kMaxBufferBytes; }
     bool Assign(std::span<const std::uint8_t> bytes) override { return buffer_.Assign(bytes); }
 
   private:
@@ -28,6 +29,8 @@ TorvelError CSignerContext::InteractiveSign() {
     if (const auto& failure = dialog.Error()) {
         if (failure->kind == DialogError::Kind::kHostWindow)
             return {ERR_COM_CALL, failure->message};
+        if (failure->kind == DialogError::Kind::kDocumentTooLarge)
+            return {ERR_COM_CALL, std::string(kBufferLimitMessage)};
         return TorvelError::FromCode(ERR_COM_CALL);
     }
     if (result == kDialogFailed)

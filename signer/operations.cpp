@@ -1,6 +1,7 @@
 // The operations of the context behind the version, configuration, challenge, login,
 // certificate and signing requests.
 #include "contracts/digest_numbers.h"
+#include "platform/system.h"
 #include "platform/text.h"
 #include "signer/challenge_certificate.h"
 #include "signer/signer_context.h"
@@ -15,6 +16,12 @@ constexpr LONG kLoginFlags = kLoginUser | kLoginRenew;
 Bstr WideText(std::string_view text) {
     return Bstr::FromAnsi(text);
 }
+
+// Wipes a secret text when it goes out of scope, before its owner frees it.
+struct WipeOnExit {
+    const Bstr& text;
+    ~WipeOnExit() { WipeSecret(text.Get(), text.Length() * sizeof(OLECHAR)); }
+};
 
 }  // namespace
 
@@ -115,6 +122,7 @@ TorvelError CSignerContext::Login(std::string_view pin) {
     if (!m_bChallengeVerified)
         return TorvelError::FromCode(ERR_NO_CHALLENGE);
     const Bstr wide_pin = WideText(pin);
+    const WipeOnExit wipe_pin{wide_pin};
     if (auto error = Checked(m_spDigest->SetMode(kModeLogin)); error.Failed())
         return error;
     // A rejection reported by the component is a failed login; a failing call stays code 2.

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "contracts/idigest.h"
@@ -14,6 +16,11 @@
 #include "signer/torvel_result.h"
 
 namespace torvel {
+
+// reqBufferSize reports a signed 32-bit length, so the document buffer never grows past it,
+// whether by appending or by the signing dialog.
+inline constexpr std::size_t kMaxBufferBytes = std::numeric_limits<std::int32_t>::max();
+inline constexpr std::string_view kBufferLimitMessage = "Buffer must be less than 2GB";
 
 class CSignerContext {
   public:

@@ -173,6 +173,10 @@ void CHostDlg::OnOk(DialogWindow& window) {
         Fail(window, {DialogError::Kind::kControlCall, DISP_E_TYPEMISMATCH, {}});
         return;
     }
+    if (bytes->Bytes().size() > m_pBuffer->MaxBytes()) {
+        Fail(window, {DialogError::Kind::kDocumentTooLarge, E_INVALIDARG, {}});
+        return;
+    }
     if (!m_pBuffer->Assign(bytes->Bytes())) {
         Fail(window, {DialogError::Kind::kControlCall, E_OUTOFMEMORY, {}});
         return;

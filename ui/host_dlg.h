@@ -22,6 +22,8 @@ struct DialogError {
         kHostWindow,
         // The control is missing or one of its calls failed.
         kControlCall,
+        // The signed document is larger than the buffer may hold.
+        kDocumentTooLarge,
     };
     Kind kind;
     HRESULT status;
@@ -32,6 +34,8 @@ struct DialogError {
 class DocumentBuffer {
   public:
     virtual std::span<const std::uint8_t> Bytes() const = 0;
+    // The most bytes the buffer may hold.
+    virtual std::size_t MaxBytes() const = 0;
     // False, with the contents unchanged, when the bytes cannot be stored.
     virtual bool Assign(std::span<const std::uint8_t> bytes) = 0;
 

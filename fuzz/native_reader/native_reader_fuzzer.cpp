@@ -9,7 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    std::FILE* in = ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    // The host reads its channel's handle, so the input is a file that has one.
+    std::FILE* in = std::tmpfile();
+    std::fwrite(data, 1, size, in);
+    std::rewind(in);
     std::FILE* out = std::fopen("/dev/null", "wb");
     {
         torvel::CSignerContext context;

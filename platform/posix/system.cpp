@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace torvel {
@@ -22,6 +25,14 @@ void TuneHeapForMessages() {
     // grows by remapping rather than by copying.
     ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
+void ProtectProcessMemory() {
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+void WipeSecret(void* data, std::size_t size) {
+    ::explicit_bzero(data, size);
 }
 
 void PreparePagesForWriting(void* data, std::size_t size) {
@@ -102,6 +113,14 @@ HRESULT InitControlHosting() {
 
 bool ControlHostingInitialized() {
     return g_control_hosting;
+}
+
+std::ptrdiff_t ReadChannel(std::FILE* in, void* data, std::size_t size) {
+    while (true) {
+        const ssize_t got = ::read(::fileno(in), data, size);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
 }
 
 StandardChannel TakeStandardStreams() {

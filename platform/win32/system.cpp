@@ -13,6 +13,20 @@ void TuneHeapForMessages() {}
 
 void PreparePagesForWriting(void*, std::size_t) {}
 
+// Windows keeps other users out of a process by its security descriptor; a process of the same
+// user may read it, as every other program of that user.
+void ProtectProcessMemory() {}
+
+std::ptrdiff_t ReadChannel(std::FILE* in, void* data, std::size_t size) {
+    // One read takes at most what an int counts.
+    const unsigned count = size > 0x7fffffff ? 0x7fffffffu : static_cast<unsigned>(size);
+    return _read(_fileno(in), data, count);
+}
+
+void WipeSecret(void* data, std::size_t size) {
+    SecureZeroMemory(data, size);
+}
+
 std::string ExecutablePath() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);

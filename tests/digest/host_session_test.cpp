@@ -55,7 +55,7 @@ class HostSession : public ::testing::Test {
     // The host ended cleanly and wrote nothing besides its replies.
     void ExpectCleanEnd() {
         EXPECT_EQ(host_->Finish(), 0);
-        EXPECT_EQ(ReadFile(config_.File("stderr")), "");
+        EXPECT_EQ(ReadFile(config_.File("stderr")), ExpectedStandardError());
     }
 
     TempDir config_;

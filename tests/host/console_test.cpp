@@ -32,7 +32,7 @@ TEST(Console, DevelopmentCertificateIsNamedOnStandardErrorOnly) {
     EXPECT_EQ(result.out, ConsoleLines(kVersionReply + "\n"));
     EXPECT_EQ(result.err, ChallengeCertificateIsForDevelopment()
                               ? ConsoleLines(kDevelopmentCertificateWarning)
-                              : std::string());
+                              : "");
 }
 
 TEST_P(Console, AnswersOneLinePerLine) {

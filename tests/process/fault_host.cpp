@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <sstream>
 
-#include "signer/challenge_certificate.h"
-
 namespace torvel::test {
 
 std::string FaultComponentDir() {
@@ -53,11 +51,6 @@ std::vector<std::string> FaultHost::Log() const {
 
 void FaultHost::ClearLog() const {
     std::remove(dir_.File("log").c_str());
-}
-
-std::string ExpectedStandardError() {
-    return ChallengeCertificateIsForDevelopment() ? ConsoleLines(kDevelopmentCertificateWarning)
-                                                  : std::string();
 }
 
 ::testing::AssertionResult CleanRun(const HostRun& run, const FaultHost& host) {

@@ -46,9 +46,7 @@ class FaultHost {
 // The folder holding the fault-injection component.
 std::string FaultComponentDir();
 
-// What the host writes to standard error in every run: the development certificate's warning
-// when the build has it, else nothing.
-std::string ExpectedStandardError();
+
 
 // The text as a JSON string literal, escaped as the host's replies escape it.
 std::string JsonString(std::string_view text);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "tests/process/fault_host.h"
+#include "tests/support/live_process.h"
 
 namespace torvel::test {
 namespace {
@@ -86,6 +89,57 @@ TEST(Secrets, PinAppearsNowhereInConsoleMode) {
     ExpectNoPin("standard output", result.out);
     ExpectNoPin("standard error", result.err);
     ExpectNoPinInFiles(host.dir());
+}
+
+// Every readable mapping of the running process, or none when the system does not let us read
+// it (only a privileged reader may look into a process that made itself undumpable).
+std::optional<std::string> ProcessMemory(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream maps(proc + "/maps");
+    std::ifstream memory(proc + "/mem", std::ios::binary);
+    if (!maps || !memory)
+        return std::nullopt;
+    std::string all;
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string range, permissions;
+        fields >> range >> permissions;
+        if (permissions[0] != 'r' || line.ends_with("[vvar]") || line.ends_with("[vsyscall]"))
+            continue;
+        const auto dash = range.find('-');
+        const auto begin = std::stoull(range.substr(0, dash), nullptr, 16);
+        const auto end = std::stoull(range.substr(dash + 1), nullptr, 16);
+        std::string region(end - begin, '\0');
+        memory.clear();
+        memory.seekg(static_cast<std::streamoff>(begin));
+        memory.read(region.data(), static_cast<std::streamsize>(region.size()));
+        all.append(region, 0, static_cast<std::size_t>(memory.gcount()));
+    }
+    return all;
+}
+
+// After a login, neither the request, nor the read-ahead, nor the wide copy handed to the
+// component keeps the PIN anywhere in the host's memory.
+TEST(Secrets, PinLeavesNoCopyInTheRunningHost) {
+    if (HostUnderWine())
+        GTEST_SKIP() << "reads the memory of a Linux process";
+    FaultHost host;
+    LiveProcess live(HostExecutable(), host.Options());
+    const std::string pin = kPin;
+    for (const std::string& request :
+         {std::string(R"({"reqGetChallenge":{"generation":1}})"),
+          std::string(R"({"reqVerifyChallenge":{"generation":2,"encryptedChallenge":"c2lnbg=="}})"),
+          R"({"reqLogin":{"generation":3,"pin":")" + pin + R"("}})"}) {
+        live.Write(Frame(request));
+    }
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(live.ReadFrame().has_value());
+    const auto memory = ProcessMemory(live.pid());
+    if (!memory || memory->empty())
+        GTEST_SKIP() << "the system does not let this test read the host's memory";
+    EXPECT_EQ(memory->find(kPin), std::string::npos) << "PIN found in the host's memory";
+    EXPECT_EQ(memory->find(WidePin()), std::string::npos) << "wide PIN in the host's memory";
+    EXPECT_EQ(live.Finish(), 0);
 }
 
 }  // namespace

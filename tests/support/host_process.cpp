@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "protocol/dispatcher.h"
+#include "signer/challenge_certificate.h"
 
 extern char** environ;
 
@@ -49,6 +50,11 @@ std::string SystemText(std::uint32_t status, std::string_view posix_text) {
     throw std::runtime_error("no system text listed for status " + std::to_string(status));
 }
 
+std::string ExpectedStandardError() {
+    return ChallengeCertificateIsForDevelopment() ? ConsoleLines(kDevelopmentCertificateWarning)
+                                                  : std::string();
+}
+
 std::string ConsoleLines(std::string_view lines) {
     if (!HostUnderWine())
         return std::string(lines);
@@ -60,8 +66,6 @@ std::string ConsoleLines(std::string_view lines) {
     }
     return out;
 }
-
-namespace {
 
 std::vector<std::string> BuildEnvironment(const ProcessOptions& options) {
     std::map<std::string, std::string> env;
@@ -81,8 +85,6 @@ std::vector<std::string> BuildEnvironment(const ProcessOptions& options) {
         result.push_back(name + "=" + value);
     return result;
 }
-
-}  // namespace
 
 ProcessResult RunProcess(const std::string& program, std::string_view input,
                          const ProcessOptions& options) {

@@ -39,6 +39,9 @@ struct ProcessOptions {
 std::string HostExecutable();
 // The host is the Windows build, run under Wine.
 bool HostUnderWine();
+// What the host writes to standard error in every run: the development certificate's warning
+// when the build has it, else nothing.
+std::string ExpectedStandardError();
 // The system's text for a status as the host reports it: `posix_text`, the POSIX layer's
 // wording, or under Wine the text of Wine's own system, which the Wine test run lists in the
 // file named by TORVELHOST_TEST_STATUS_TEXTS.
@@ -46,6 +49,9 @@ std::string SystemText(std::uint32_t status, std::string_view posix_text);
 // Lines as the host writes them in console line mode: text mode ends them with CR LF on
 // Windows.
 std::string ConsoleLines(std::string_view lines);
+
+// The test's environment with the options' changes, as NAME=VALUE entries.
+std::vector<std::string> BuildEnvironment(const ProcessOptions& options);
 
 ProcessResult RunProcess(const std::string& program, std::string_view input,
                          const ProcessOptions& options = {});

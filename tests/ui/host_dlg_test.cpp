@@ -373,6 +373,8 @@ struct SaveCase {
     int end_result;
     std::optional<HRESULT> error;
     bool refuse_store = false;
+    std::size_t max_bytes = SIZE_MAX;
+    DialogError::Kind kind = DialogError::Kind::kControlCall;
 };
 
 void PrintTo(const SaveCase& c, std::ostream* os) {
@@ -385,6 +387,7 @@ TEST_P(OkCommand, ReplacesTheBufferOnlyWithAWholeDocument) {
     const SaveCase& c = GetParam();
     const ByteVector before = buffer.bytes;
     buffer.refuse = c.refuse_store;
+    buffer.max_bytes = c.max_bytes;
     Dialog().OnInitDialog(window);
     EXPECT_CALL(control, SaveDocument(_)).WillOnce(Invoke([&](VARIANT* document) {
         EXPECT_EQ(document->vt, VT_EMPTY);
@@ -407,7 +410,7 @@ TEST_P(OkCommand, ReplacesTheBufferOnlyWithAWholeDocument) {
     EXPECT_EQ(window.end_results, std::vector<int>{c.end_result});
     if (c.error) {
         ASSERT_TRUE(Dialog().Error());
-        EXPECT_EQ(Dialog().Error()->kind, DialogError::Kind::kControlCall);
+        EXPECT_EQ(Dialog().Error()->kind, c.kind);
         EXPECT_EQ(Dialog().Error()->status, *c.error);
     } else {
         EXPECT_FALSE(Dialog().Error());
@@ -430,7 +433,26 @@ INSTANTIATE_TEST_SUITE_P(
                  kDialogFailed,
                  E_OUTOFMEMORY,
                  true},
-        SaveCase{"NoArray", S_OK, {}, 0, {}, kDialogFailed, DISP_E_TYPEMISMATCH}),
+        SaveCase{"NoArray", S_OK, {}, 0, {}, kDialogFailed, DISP_E_TYPEMISMATCH},
+        SaveCase{"LargerThanTheBufferMayHold",
+                 S_OK,
+                 ToBytes("signed"),
+                 0,
+                 {},
+                 kDialogFailed,
+                 E_INVALIDARG,
+                 false,
+                 5,
+                 DialogError::Kind::kDocumentTooLarge},
+        SaveCase{"AsLargeAsTheBufferMayHold",
+                 S_OK,
+                 ToBytes("signed"),
+                 0,
+                 ToBytes("signed"),
+                 1,
+                 {},
+                 false,
+                 6}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(HostDlgTest, LayoutFollowsTheClientArea) {

@@ -22,6 +22,7 @@ class VectorBuffer final : public DocumentBuffer {
   public:
     explicit VectorBuffer(ByteVector initial) : bytes(std::move(initial)) {}
     std::span<const std::uint8_t> Bytes() const override { return bytes; }
+    std::size_t MaxBytes() const override { return max_bytes; }
     bool Assign(std::span<const std::uint8_t> replacement) override {
         if (refuse)
             return false;
@@ -31,6 +32,7 @@ class VectorBuffer final : public DocumentBuffer {
 
     ByteVector bytes;
     bool refuse = false;
+    std::size_t max_bytes = SIZE_MAX;
 };
 
 }  // namespace torvel::test
