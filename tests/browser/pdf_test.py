@@ -89,6 +89,7 @@ class User:
         self.pin = pin
         self.timeout = timeout
         self.done = threading.Event()
+        self.started = time.monotonic()
         self.notes = []
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
@@ -100,6 +101,9 @@ class User:
     def dialog_shown(self):
         return self.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE).stdout.split()
 
+    def note(self, what):
+        self.notes.append(f"{what} after {time.monotonic() - self.started:.1f} s")
+
     def run(self):
         deadline = time.monotonic() + self.timeout
         windows = []
@@ -107,19 +111,19 @@ class User:
             windows = self.dialog_shown()
             time.sleep(0.2)
         if not windows:
-            self.notes.append("no dialog appeared")
+            self.note("no dialog appeared")
             return
-        self.notes.append("dialog shown")
+        self.note("dialog shown")
         self.xdotool("windowfocus", "--sync", windows[0])
         self.xdotool("type", "--delay", "40", self.pin)
         self.xdotool("key", "Return")
         while not self.done.is_set() and time.monotonic() < deadline:
             time.sleep(0.5)
             if not self.dialog_shown():
-                self.notes.append("dialog closed")
+                self.note("dialog closed")
                 return
             self.xdotool("key", "Return")
-        self.notes.append("dialog still open")
+        self.note("dialog still open")
 
     def close(self):
         self.done.set()
@@ -226,6 +230,7 @@ def main():
             print(json.dumps(result, indent=1)[:6000])
             print(f"{len(f.items)} check(s) failed")
             return 1
+        print(f"the user: {', '.join(user.notes)}")
         print(report)
         return 0
 

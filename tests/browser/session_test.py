@@ -291,6 +291,8 @@ def chromium_command(addon, user_data, *extra):
     return [BROWSERS["chromium"], "--headless=new", "--no-sandbox", "--disable-gpu",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--no-first-run", f"--user-data-dir={user_data}", f"--load-extension={addon}",
+            # Pages in tabs behind the options page keep their timers at full speed.
+            "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
             f"--disable-extensions-except={addon}", *extra]
 
 
