@@ -152,7 +152,8 @@ async function signPdf(result) {
   const back = new Uint8Array(size.replBufferSize?.size ?? 0);
   let read = 0;
   while (read < back.length) {
-    const reply = await send({ reqReadBuffer: { generation: 25, offset: read, size: READ_WINDOW } });
+    const request = { reqReadBuffer: { generation: 25, offset: read, size: READ_WINDOW } };
+    const reply = await send(request);
     const bytes = reply.replReadBuffer ? fromBase64(reply.replReadBuffer.data) : new Uint8Array();
     if (bytes.length === 0) {
       steps.push({ name: "readBuffer", reply });

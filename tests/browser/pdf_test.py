@@ -132,7 +132,7 @@ class User:
 
 def check_signed_pdf(f, work, original, signed):
     f.check(len(signed) > len(original) and signed.startswith(original),
-            f"the {len(signed)} bytes read back keep the {len(original)} bytes of the PDF as they were")
+            f"the {len(signed)} bytes read back begin with the {len(original)} bytes of the PDF")
     path = os.path.join(work, "signed.pdf")
     with open(path, "wb") as out:
         out.write(signed)
