@@ -15,6 +15,8 @@ const waiting = new Map();
 // The largest piece of a document whose reqAppendBuffer stays within the host's limit.
 const PIECE_BYTES = 786384;
 const READ_WINDOW = 524288;
+// Small pieces, so that even a small PDF goes to the host in several.
+const PDF_PIECE_BYTES = 256;
 const HOST_REQUEST_LIMIT = 1048576;
 
 function log(text) {
@@ -134,6 +136,35 @@ async function session(result) {
   await step("sign", { reqSign: { generation: 18, digest: result.digest, filename: "document.bin" } });
 }
 
+// A PDF appended in pieces, signed in the host's dialog, and read back whole.
+async function signPdf(result) {
+  const doc = new Uint8Array(await (await fetch("/document.bin")).arrayBuffer());
+  await step("clearBuffer", { reqClearBuffer: { generation: 21 } });
+  const appends = [];
+  for (let offset = 0; offset < doc.length; offset += PDF_PIECE_BYTES) {
+    const data = toBase64(doc.subarray(offset, offset + PDF_PIECE_BYTES));
+    appends.push(send({ reqAppendBuffer: { generation: 22, data } }));
+  }
+  result.pieces = appends.length;
+  result.appendedPieces = (await Promise.all(appends)).filter((r) => r.replAppendBuffer).length;
+  await step("interactiveSign", { reqInteractiveSign: { generation: 23 } });
+  const size = await step("bufferSize", { reqBufferSize: { generation: 24 } });
+  const back = new Uint8Array(size.replBufferSize?.size ?? 0);
+  let read = 0;
+  while (read < back.length) {
+    const request = { reqReadBuffer: { generation: 25, offset: read, size: READ_WINDOW } };
+    const reply = await send(request);
+    const bytes = reply.replReadBuffer ? fromBase64(reply.replReadBuffer.data) : new Uint8Array();
+    if (bytes.length === 0) {
+      steps.push({ name: "readBuffer", reply });
+      break;
+    }
+    back.set(bytes, read);
+    read += bytes.length;
+  }
+  result.signed = toBase64(back.subarray(0, read));
+}
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const never = () => new Promise(() => {});
 
@@ -189,6 +220,9 @@ async function run() {
     } else if (mode === "session") {
       await waitForAddon();
       await session(result);
+    } else if (mode === "pdf") {
+      await waitForAddon();
+      await signPdf(result);
     } else {
       await waitForAddon();
       await step("nativeVersion", { reqNativeVersion: { generation: 7 } });

@@ -293,6 +293,8 @@ def chromium_command(addon, user_data, *extra):
     return [BROWSERS["chromium"], "--headless=new", "--no-sandbox", "--disable-gpu",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--no-first-run", f"--user-data-dir={user_data}", f"--load-extension={addon}",
+            # Pages in tabs behind the options page keep their timers at full speed.
+            "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
             f"--disable-extensions-except={addon}", *extra]
 
 
@@ -502,6 +504,27 @@ def host_wrapper(work, host):
     return wrapper, starts
 
 
+def browser_environment(work):
+    """This process's environment with a home of its own in `work`, and no token or host
+    settings of the caller's."""
+    home = os.path.join(work, "home")
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("TORVELHOST_", "SOFTHSM"))}
+    env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"),
+               XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+               XDG_RUNTIME_DIR=os.path.join(work, "run"))
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    return env
+
+
+def register_counted_host(source_dir, work, host, env):
+    """Registers the host for the browsers of `env`; gives the file that counts its starts."""
+    wrapper, starts = host_wrapper(work, os.path.abspath(host))
+    subprocess.run([os.path.join(source_dir, "scripts", "register-host.sh"), "--host", wrapper],
+                   env=env, check=True, stdout=subprocess.DEVNULL)
+    return starts
+
+
 def count_lines(path):
     try:
         with open(path) as f:
@@ -537,13 +560,7 @@ def main():
     enter_network_namespace()
 
     with tempfile.TemporaryDirectory(prefix="torvel-browser-") as work:
-        home = os.path.join(work, "home")
-        env = {k: v for k, v in os.environ.items() if not k.startswith(("TORVELHOST_", "SOFTHSM"))}
-        env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                   XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-                   XDG_RUNTIME_DIR=os.path.join(work, "run"))
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        env = browser_environment(work)
         token_cert = None
         if args.level == "token":
             token_env, token_cert = make_token(work)
@@ -559,9 +576,7 @@ def main():
         print(f"{args.browser}, {args.level}: page mode {mode}"
               + ("" if mode == "session" else " (no component built)"))
 
-        wrapper, starts = host_wrapper(work, os.path.abspath(args.host))
-        subprocess.run([os.path.join(args.source_dir, "scripts", "register-host.sh"), "--host",
-                        wrapper], env=env, check=True, stdout=subprocess.DEVNULL)
+        starts = register_counted_host(args.source_dir, work, args.host, env)
 
         document = os.urandom(DOCUMENT_SIZE)
         here = os.path.dirname(os.path.abspath(__file__))
