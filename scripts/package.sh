@@ -5,14 +5,15 @@
 #   msi  the Windows installers (wixl, packaging/windows/) of the 32-bit shipping build and the
 #        64-bit one: dist/torvelhost-VERSION-x86.msi and dist/torvelhost-VERSION-x64.msi
 #
-#   scripts/package.sh deb|msi --challenge-cert FILE [--version VERSION]
-#   scripts/package.sh deb|msi --development-cert [--version VERSION]
+#   scripts/package.sh deb|msi --challenge-cert FILE [--version VERSION] [--out FOLDER]
+#   scripts/package.sh deb|msi --development-cert [--version VERSION] [--out FOLDER]
 #
 # The challenge certificate (DER or PEM) is the deployer's: the one of the signing service whose
 # key answers the host's challenges. The development certificate, whose private key is in this
 # repository, is refused unless asked for with --development-cert; the package then says so in
 # its version (1.2.3.4~devcert for Debian, 1.2.3.4-devcert in the installers' file names) and its
-# description. VERSION (four numbers) replaces the project's version for the package alone.
+# description. VERSION (four numbers) replaces the project's version for the package alone;
+# FOLDER replaces dist/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -22,12 +23,14 @@ kind=${1:-}
 [ $# -gt 0 ] && shift
 cert=""
 development=0
+out=dist
 version=$(sed -n 's/^project(torvelhost VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 while [ $# -gt 0 ]; do
   case "$1" in
     --challenge-cert) cert=${2:?--challenge-cert needs a file}; shift ;;
     --development-cert) development=1 ;;
     --version) version=${2:?--version needs a version}; shift ;;
+    --out) out=${2:?--out needs a folder}; shift ;;
     *) echo "package: unknown option $1 (see the top of $0)" >&2; exit 2 ;;
   esac
   shift
@@ -64,7 +67,8 @@ else
 fi
 cert=$(realpath "$cert")
 
-mkdir -p dist build/package
+mkdir -p "$out" build/package
+out=$(realpath "$out")
 nice_build() { nice -n 10 "$@"; }
 
 build_deb() {
@@ -101,8 +105,8 @@ TEXT
     dpkg-buildpackage -b --no-sign -J"$(nproc)")
   deb=$stage/torvelhost_${deb_version}_$arch.deb
   lintian --fail-on error --info "$deb"
-  cp "$deb" dist/
-  echo "package: dist/$(basename "$deb")"
+  cp "$deb" "$out/"
+  echo "package: $out/$(basename "$deb")"
 }
 
 build_msi() {
@@ -133,7 +137,7 @@ build_msi() {
     (cd "$build/extension/chromium" && find . -type f | sed 's|^\./||' | sort) |
       wixl-heat --directory-ref ChromiumAddonDir --component-group ChromiumAddon \
         --var var.ChromiumAddon $([ $arch = x64 ] && echo --win64) >"$manifests/chromium.wxs"
-    msi=dist/torvelhost-$file_version-$arch.msi
+    msi=$out/torvelhost-$file_version-$arch.msi
     wixl -a "$arch" -o "$msi" -D Arch="$arch" -D Version="$version" -D ProductName="$product" \
       -D Description="$description" -D BuildDir="$build" -D ManifestDir="$manifests" \
       -D ChromiumAddon="$build/extension/chromium" \
