@@ -110,7 +110,7 @@ TEXT
 }
 
 build_msi() {
-  local file_version=$version product="torvelhost" description arch preset build manifests msi
+  local file_version=$version product="torvelhost" description arch preset win64 build manifests msi
   description="Browser native-messaging host for local digital signatures"
   if [ "$development" = 1 ]; then
     file_version=$version-devcert
@@ -119,10 +119,11 @@ build_msi() {
   fi
   for arch in x86 x64; do
     case $arch in
-      x86) preset=windows ;;
-      x64) preset=windows-x64 ;;
+      x86) preset=windows win64=no ;;
+      x64) preset=windows-x64 win64=yes ;;
     esac
-    build=$root/build/package/$preset
+    # wixl reads its sources relative to the working folder only.
+    build=build/package/$preset
     cmake --preset "$preset" -B "$build" -DTORVELHOST_CHALLENGE_CERT="$cert" \
       -DTORVELHOST_BUILD_TESTS=OFF >/dev/null
     nice_build cmake --build "$build"
@@ -134,14 +135,23 @@ build_msi() {
       >"$manifests/org.torvelhost.host.json"
     scripts/register-host.sh --manifest chromium --host torvelhost.exe \
       >"$manifests/org.torvelhost.host.chrome.json"
-    (cd "$build/extension/chromium" && find . -type f | sed 's|^\./||' | sort) |
-      wixl-heat --directory-ref ChromiumAddonDir --component-group ChromiumAddon \
-        --var var.ChromiumAddon $([ $arch = x64 ] && echo --win64) >"$manifests/chromium.wxs"
+    find "$build/extension/chromium" -type f | sort |
+      wixl-heat -p "$build/extension/chromium/" --directory-ref ChromiumAddonDir \
+        --component-group ChromiumAddon --var var.ChromiumAddon \
+        $([ $win64 = yes ] && echo --win64) >"$manifests/chromium.wxs"
     msi=$out/torvelhost-$file_version-$arch.msi
-    wixl -a "$arch" -o "$msi" -D Arch="$arch" -D Version="$version" -D ProductName="$product" \
+    wixl -a "$arch" -o "$msi" -D Win64="$win64" -D Version="$version" -D ProductName="$product" \
       -D Description="$description" -D BuildDir="$build" -D ManifestDir="$manifests" \
       -D ChromiumAddon="$build/extension/chromium" \
       packaging/windows/torvelhost.wxs "$manifests/chromium.wxs"
+    # Windows Installer compares the first three numbers of a version only: the upgrade is made
+    # to include its own, so that a build that counts up in the fourth replaces the one before
+    # (wixl has no switch for it).
+    msiinfo export "$msi" Upgrade |
+      sed 's/^\(.*\t\)1\(\t\tWIX_UPGRADE_DETECTED\r\)$/\1513\2/' >"$manifests/Upgrade.idt"
+    grep -q $'\t513\t\tWIX_UPGRADE_DETECTED' "$manifests/Upgrade.idt" ||
+      { echo "package: wixl's upgrade table is not as expected" >&2; exit 1; }
+    msibuild "$msi" -i "$manifests/Upgrade.idt"
     echo "package: $msi"
   done
 }

@@ -38,6 +38,9 @@ mkdir -p "$WINEPREFIX"
 win wineboot -i >/dev/null
 drive_c=$WINEPREFIX/drive_c
 
+# Text that Wine writes in UTF-16 or in ASCII, as ASCII lines.
+text() { tr -d '\0\r' <"$1"; }
+
 # msiexec ACTION PACKAGE: installs (/i) or removes (/x) quietly; its status arrives cut to 8
 # bits, so the log's closing line is what says it went well.
 msiexec() {
@@ -45,21 +48,26 @@ msiexec() {
   log="$work/msiexec-$(date +%s%N).log"
   win msiexec "$1" "$(win winepath -w "$2" | tr -d '\r')" /qn /l*v \
     "$(win winepath -w "$log" | tr -d '\r')" >/dev/null || true
-  iconv -f UTF-16LE -t UTF-8 "$log" 2>/dev/null | grep -q "Return value 1" ||
-    fail "msiexec $1 $(basename "$2") failed: $(iconv -f UTF-16LE -t UTF-8 "$log" 2>/dev/null |
-      grep -i "error\|return value" | tail -n 5)"
+  text "$log" | grep -q "INSTALL\. Return value 1\." ||
+    fail "msiexec $1 $(basename "$2") failed: $(text "$log" | grep -i "error\|return value" |
+      tail -n 5)"
 }
 
 # Everything in the prefix a package could leave: the files on drive C and the machine's keys.
 snapshot() {
   (cd "$drive_c" && find . | sort) >"$work/$1.files"
   win reg export 'HKLM\Software' "$(win winepath -w "$work/$1.reg" | tr -d '\r')" /y >/dev/null
-  iconv -f UTF-16LE -t UTF-8 "$work/$1.reg" | tr -d '\r' | grep '^\[' | sort >"$work/$1.keys"
+  text "$work/$1.reg" | grep '^\[' | sort >"$work/$1.keys"
 }
+# What Windows Installer keeps for itself (its package cache and the empty folders of its
+# records, the 32-bit view's folder of installed programs) and Wine adds on its own (the
+# network cards it finds) is not the package's.
+not_ours='^\./windows/Installer$|\\Installer(\\(Features|Products|UpgradeCodes|UserData(\\S-1-5-18(\\(Components|Products))?)?))?\]$|\\CurrentVersion\\Uninstall\]$|\\NetworkCards\\[0-9]+\]$'
 nothing_left() {
   snapshot after
   local extra
-  extra=$(comm -13 "$work/before.files" "$work/after.files"; comm -13 "$work/before.keys" "$work/after.keys")
+  extra=$( (comm -13 "$work/before.files" "$work/after.files"
+            comm -13 "$work/before.keys" "$work/after.keys") | grep -Ev "$not_ours" || true)
   [ -z "$extra" ] || fail "$1 left behind:"$'\n'"$extra"
   echo "msi_test: $1 left nothing behind"
 }
