@@ -20,9 +20,11 @@ debian_root_mirror() {
       /^URIs:/ { uri = $2 }
       /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) hit = 1 }
       END { if (uri != "" && hit) print uri }' | head -n 1
-  awk -v suite="$codename" '$1 == "deb" {
-      for (i = 2; i < NF; i++) if ($i !~ /^\[/ && $(i + 1) == suite) { print $i; exit } }' \
-    /etc/apt/sources.list 2>/dev/null | head -n 1
+  if [ -f /etc/apt/sources.list ]; then
+    awk -v suite="$codename" '$1 == "deb" {
+        for (i = 2; i < NF; i++) if ($i !~ /^\[/ && $(i + 1) == suite) { print $i; exit } }' \
+      /etc/apt/sources.list
+  fi
 }
 
 debian_root_make() {

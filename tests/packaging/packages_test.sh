@@ -37,8 +37,8 @@ x86=$(ls "$out"/torvelhost-*-devcert-x86.msi)
 [ "$(product_name "$x64")" = "torvelhost (development certificate)" ] ||
   fail "the test installer is named $(product_name "$x64")"
 version=$(basename "$x64" | sed 's/^torvelhost-\([0-9.]*\)-.*/\1/')
-IFS=. read -r major minor patch _ <<<"$version"
-higher=$major.$minor.$((patch + 1)).0
+# One more in the fourth number, which Windows Installer alone would not count as newer.
+higher=${version%.*}.$((${version##*.} + 1))
 bash scripts/package.sh msi --development-cert --version "$higher" --out "$out/higher"
 bash tests/packaging/msi_test.sh "$x64" "$out/higher/torvelhost-$higher-devcert-x64.msi" "$x86"
 
