@@ -3,8 +3,9 @@
 #
 #   debian_root_make FOLDER        lays a fresh root into FOLDER (made by debootstrap once and
 #                                  kept as a tarball in build/debian-root/)
-#   debian_root_run FOLDER CMD...  runs CMD inside it, with /proc mounted in a mount namespace
-#                                  of its own, so nothing stays mounted when it ends
+#   debian_root_run FOLDER CMD...  runs CMD inside it, with /proc and /dev/pts mounted in a
+#                                  mount namespace of its own, so nothing stays mounted when it
+#                                  ends
 #   debian_root_remove FOLDER      removes it, never crossing into another file system
 
 debian_root_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -46,6 +47,8 @@ debian_root_make() {
   fi
   mkdir -p "$folder"
   tar -C "$folder" -xf "$cache"
+  # The root folder is open to all, as on a machine (debootstrap's own came from mktemp).
+  chmod 755 "$folder"
   cp /etc/resolv.conf "$folder/etc/resolv.conf"
 }
 
@@ -53,7 +56,8 @@ debian_root_run() {
   local folder=$1
   shift
   unshare --mount --propagation private -- /bin/sh -c \
-    'mount -t proc proc "$1/proc" && root=$1 && shift && exec chroot "$root" "$@"' \
+    'mount -t proc proc "$1/proc" && mount --bind /dev/pts "$1/dev/pts" &&
+     root=$1 && shift && exec chroot "$root" "$@"' \
     sh "$folder" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
 }
