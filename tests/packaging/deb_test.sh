@@ -17,6 +17,7 @@ name=$(basename "$deb")
 
 work=$(mktemp -d /tmp/deb-test-XXXXXX)
 trap 'debian_root_remove "$work"' EXIT
+trap 'echo "deb_test: failed at line $LINENO" >&2' ERR
 root=$work/root
 debian_root_make "$root"
 in_root() { debian_root_run "$root" "$@"; }
@@ -87,13 +88,15 @@ CHECKS
 in_root bash "$check/installed.sh"
 
 # nothing_left HOW: no path the package installed is left, but for the folders the fresh root
-# had, and no path outside the test's folder is named after the host.
+# had, and no path outside the test's folder and /tmp (where the runs kept their lock files) is
+# named after the host.
 nothing_left() {
   local left
-  left=$(in_root sh -c "find / -xdev -iname '*torvelhost*' -not -path '$check*'" || true)
-  left+=$'\n'$(grep -vxFf "$work/before" "$work/files" | while read -r path; do
-    [ -e "$root$path" ] || [ -L "$root$path" ] && echo "$path"
-  done)
+  left=$(in_root sh -c "find / -xdev -iname '*torvelhost*' -not -path '$check*' -not -path '/tmp/*'" || true)
+  left+=$'\n'$(grep -vxFf "$work/before" "$work/files" | grep -vx '/\.' |
+    while read -r path; do
+      if [ -e "$root$path" ] || [ -L "$root$path" ]; then echo "$path"; fi
+    done || true)
   if [ -n "${left//$'\n'/}" ]; then
     echo "deb_test: $1 left behind:$left" >&2
     return 1

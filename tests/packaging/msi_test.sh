@@ -30,6 +30,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'echo "msi_test: failed at line $LINENO" >&2' ERR
 fail() { echo "msi_test: $*" >&2; exit 1; }
 win() { "$wine" "$@" </dev/null 2>/dev/null; }
 
@@ -48,8 +49,9 @@ msiexec() {
   log="$work/msiexec-$(date +%s%N).log"
   win msiexec "$1" "$(win winepath -w "$2" | tr -d '\r')" /qn /l*v \
     "$(win winepath -w "$log" | tr -d '\r')" >/dev/null || true
-  text "$log" | grep -q "INSTALL\. Return value 1\." ||
-    fail "msiexec $1 $(basename "$2") failed: $(text "$log" | grep -i "error\|return value" |
+  text "$log" >"$log.txt"
+  grep -q "INSTALL\. Return value 1\." "$log.txt" ||
+    fail "msiexec $1 $(basename "$2") failed: $(grep -i "error\|return value" "$log.txt" |
       tail -n 5)"
 }
 
@@ -74,12 +76,13 @@ nothing_left() {
 
 # value KEY [/reg:32]: the default value of a machine key, empty when there is none.
 value() {
-  win reg query "$@" /ve | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
+  { win reg query "$@" /ve || true; } | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
 }
 unix_path() { win winepath -u "$1" | tr -d '\r'; }
 # The versions of every installed product named torvelhost, one a line.
 products() {
-  win reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+  { win reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s || true; } |
+    tr -d '\r' |
     awk '/^HKEY_/ { if (ours) print version; ours = 0; version = "" }
          $1 == "DisplayName" && /torvelhost/ { ours = 1 }
          $1 == "DisplayVersion" { version = $3 }

@@ -44,7 +44,7 @@ bash tests/packaging/msi_test.sh "$x64" "$out/higher/torvelhost-$higher-devcert-
 
 bash scripts/package.sh deb --development-cert --out "$out"
 deb=$(ls "$out"/torvelhost_*~devcert_*.deb)
-dpkg-deb -f "$deb" Description | grep -q "development certificate" ||
+[[ $(dpkg-deb -f "$deb" Description) == *"development certificate"* ]] ||
   fail "the test package's description does not name the development certificate"
 bash tests/packaging/deb_test.sh "$deb"
 echo "packages_test: passed"
