@@ -104,13 +104,13 @@ TEXT
   (cd "$source" && TORVELHOST_CHALLENGE_CERT=$cert nice_build \
     dpkg-buildpackage -b --no-sign -J"$(nproc)")
   deb=$stage/torvelhost_${deb_version}_$arch.deb
-  lintian --fail-on error --info "$deb"
+  lintian --fail-on error "$deb"
   cp "$deb" "$out/"
   echo "package: $out/$(basename "$deb")"
 }
 
 build_msi() {
-  local file_version=$version product="torvelhost" description arch preset win64 build manifests msi
+  local file_version=$version product="torvelhost" description arch preset win64 build staging msi
   description="Browser native-messaging host for local digital signatures"
   if [ "$development" = 1 ]; then
     file_version=$version-devcert
@@ -127,31 +127,31 @@ build_msi() {
     cmake --preset "$preset" -B "$build" -DTORVELHOST_CHALLENGE_CERT="$cert" \
       -DTORVELHOST_BUILD_TESTS=OFF >/dev/null
     nice_build cmake --build "$build"
-    manifests=$build/manifests
-    rm -rf "$manifests"
-    mkdir -p "$manifests"
+    staging=$build/staging
+    rm -rf "$staging"
+    mkdir -p "$staging"
     # Windows reads a manifest's path relative to the manifest itself, which lies beside it.
     scripts/register-host.sh --manifest firefox --host torvelhost.exe \
-      >"$manifests/org.torvelhost.host.json"
+      >"$staging/org.torvelhost.host.json"
     scripts/register-host.sh --manifest chromium --host torvelhost.exe \
-      >"$manifests/org.torvelhost.host.chrome.json"
+      >"$staging/org.torvelhost.host.chrome.json"
     find "$build/extension/chromium" -type f | sort |
       wixl-heat -p "$build/extension/chromium/" --directory-ref ChromiumAddonDir \
         --component-group ChromiumAddon --var var.ChromiumAddon \
-        $([ $win64 = yes ] && echo --win64) >"$manifests/chromium.wxs"
+        $([ $win64 = yes ] && echo --win64) >"$staging/chromium.wxs"
     msi=$out/torvelhost-$file_version-$arch.msi
     wixl -a "$arch" -o "$msi" -D Win64="$win64" -D Version="$version" -D ProductName="$product" \
-      -D Description="$description" -D BuildDir="$build" -D ManifestDir="$manifests" \
+      -D Description="$description" -D BuildDir="$build" -D ManifestDir="$staging" \
       -D ChromiumAddon="$build/extension/chromium" \
-      packaging/windows/torvelhost.wxs "$manifests/chromium.wxs"
+      packaging/windows/torvelhost.wxs "$staging/chromium.wxs"
     # Windows Installer compares the first three numbers of a version only: the upgrade is made
     # to include its own, so that a build that counts up in the fourth replaces the one before
     # (wixl has no switch for it).
     msiinfo export "$msi" Upgrade |
-      sed 's/^\(.*\t\)1\(\t\tWIX_UPGRADE_DETECTED\r\)$/\1513\2/' >"$manifests/Upgrade.idt"
-    grep -q $'\t513\t\tWIX_UPGRADE_DETECTED' "$manifests/Upgrade.idt" ||
+      sed 's/^\(.*\t\)1\(\t\tWIX_UPGRADE_DETECTED\r\)$/\1513\2/' >"$staging/Upgrade.idt"
+    grep -q $'\t513\t\tWIX_UPGRADE_DETECTED' "$staging/Upgrade.idt" ||
       { echo "package: wixl's upgrade table is not as expected" >&2; exit 1; }
-    msibuild "$msi" -i "$manifests/Upgrade.idt"
+    msibuild "$msi" -i "$staging/Upgrade.idt"
     echo "package: $msi"
   done
 }
