@@ -1,14 +1,31 @@
 #!/usr/bin/env bash
-# The main job: installs what is needed, builds, and runs one whole signing session through the
-# host in native-messaging framing, against a demo SoftHSM2 token that is made once and kept
+# The main job: installs what the product and the session need, builds the product alone (the
+# `product` preset: no tests), and runs one whole signing session through the host in
+# native-messaging framing, against a demo SoftHSM2 token that is made once and kept
 # in the user's data folder. Every request and reply is printed; at the end the signature is
 # checked with OpenSSL against the certificate the host returned, and the document read back
 # from the host's buffer against the one sent.
+#
+#   scripts/demo.sh                  build the product here and run the session through it
+#   scripts/demo.sh --host PROGRAM   run the session through an installed host (a package's
+#                                    host answers the challenge only when it trusts the
+#                                    development certificate)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default
+host=""
+case "${1:-}" in
+  --host) host=${2:?--host needs the host program} ;;
+  "") ;;
+  *) echo "usage: $0 [--host PROGRAM]" >&2; exit 2 ;;
+esac
+if [ -n "$host" ]; then
+  bash scripts/install-deps.sh demo
+else
+  bash scripts/install-deps.sh product demo
+  cmake --preset product >/dev/null
+  cmake --build --preset product
+  host=./build/product/torvelhost
+fi
 
 module=""
 for candidate in /usr/lib/softhsm/libsofthsm2.so /usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so; do
@@ -56,7 +73,7 @@ for r in requests:
     print(json.dumps(r, separators=(",", ":")))
 PY
 
-python3 tools/torvelhost-client --host ./build/default/torvelhost --abbreviate \
+python3 tools/torvelhost-client --host "$host" --abbreviate \
   --challenge-key tests/keys/challenge-dev-key.pem --save-replies "$work/replies" <"$work/requests"
 
 python3 - "$work" "$document" <<'PY'

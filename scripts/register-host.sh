@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Registers torvelhost as the native-messaging host "org.torvelhost.host" with Firefox, Chromium
 # and Google Chrome, for the current user (default) or for every user (--system), or removes the
-# registration (--uninstall).
+# registration (--uninstall). Packages take their manifests from --manifest, which prints the
+# one for the named browser family, naming the --host path as given, and changes nothing.
 #
 #   scripts/register-host.sh [--system] [--uninstall] [--host /absolute/path/to/torvelhost]
+#   scripts/register-host.sh --manifest firefox|chromium --host PATH
 #
 # Without --host the host built in this checkout (build/default/torvelhost) is registered, or else
 # the torvelhost found on PATH. For every user, --host is required, and the host and each folder
@@ -18,17 +20,48 @@ DESCRIPTION="torvelhost: local signing service for the Brellin signing add-on"
 scope=user
 action=install
 host=""
+family=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --system) scope=system ;;
     --uninstall) action=uninstall ;;
     --host) host=${2:?--host needs a path}; shift ;;
     --host=*) host=${1#--host=} ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --manifest) action=print; family=${2:?--manifest needs firefox or chromium}; shift ;;
+    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
 done
+
+# JSON string escaping for the one value that comes from outside, the path.
+json_string() {
+  printf '%s' "$1" | sed -e 's/\\/\\\\/g' -e 's/"/\\"/g'
+}
+
+# manifest_text PATH FAMILY: the manifest naming PATH for Firefox or the Chromium family.
+manifest_text() {
+  local allowed
+  case "$2" in
+    firefox) allowed="\"allowed_extensions\": [\"$GECKO_ID\"]" ;;
+    chromium) allowed="\"allowed_origins\": [\"chrome-extension://$CHROMIUM_ID/\"]" ;;
+    *) echo "unknown browser family: $2 (firefox or chromium)" >&2; return 2 ;;
+  esac
+  cat <<JSON
+{
+  "name": "$NAME",
+  "description": "$DESCRIPTION",
+  "path": "$(json_string "$1")",
+  "type": "stdio",
+  $allowed
+}
+JSON
+}
+
+if [ "$action" = print ]; then
+  manifest_text "${host:?--manifest needs --host}" "$family"
+  exit
+fi
 
 if [ "$scope" = system ]; then
   firefox_dirs=(/usr/lib/mozilla/native-messaging-hosts)
@@ -81,29 +114,18 @@ if [ "$scope" = system ]; then
   done
 fi
 
-# JSON string escaping for the one value that comes from outside, the path.
-json_path=$(printf '%s' "$host" | sed -e 's/\\/\\\\/g' -e 's/"/\\"/g')
-
 write_manifest() {
-  local dir=$1 allowed=$2
+  local dir=$1 family=$2
   mkdir -p "$dir"
-  cat > "$dir/$NAME.json.tmp" <<JSON
-{
-  "name": "$NAME",
-  "description": "$DESCRIPTION",
-  "path": "$json_path",
-  "type": "stdio",
-  $allowed
-}
-JSON
+  manifest_text "$host" "$family" > "$dir/$NAME.json.tmp"
   chmod 644 "$dir/$NAME.json.tmp"
   mv "$dir/$NAME.json.tmp" "$dir/$NAME.json"
   echo "wrote $dir/$NAME.json"
 }
 
 for dir in "${firefox_dirs[@]}"; do
-  write_manifest "$dir" "\"allowed_extensions\": [\"$GECKO_ID\"]"
+  write_manifest "$dir" firefox
 done
 for dir in "${chrome_dirs[@]}"; do
-  write_manifest "$dir" "\"allowed_origins\": [\"chrome-extension://$CHROMIUM_ID/\"]"
+  write_manifest "$dir" chromium
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the fuzzers for a bounded time, then the default
-# build's tests, then the whole suite again under the sanitizers.
+# build's tests, then the whole suite again under the sanitizers, the Windows build under Wine,
+# and the packages as a user installs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,3 +15,10 @@ for preset in default asan; do
 done
 # The Windows build, tested under Wine with the default build's process tests.
 bash scripts/windows-test.sh
+# The packages, made as a deployer makes them and installed as a user installs them: the .deb
+# into a fresh Debian root (made with debootstrap, which needs root), the installers under Wine.
+if [ "$(id -u)" -eq 0 ]; then
+  bash tests/packaging/packages_test.sh
+else
+  echo "test: the package tests need root: sudo bash tests/packaging/packages_test.sh" >&2
+fi

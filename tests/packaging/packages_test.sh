@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the packages as a deployer does and tests them as a user installs them: the build
+# refuses the development certificate unless asked for, and says so when it was; the test
+# packages (with the development certificate, whose key the demo session answers with) then go
+# through deb_test.sh in a fresh Debian root and msi_test.sh under Wine. Needs root.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+out=build/package/test-dist
+rm -rf "$out"
+mkdir -p "$out"
+fail() { echo "packages_test: $*" >&2; exit 1; }
+
+# The development certificate is refused in either form, and so is a build that names none.
+openssl x509 -inform DER -in tests/keys/challenge-dev-cert.der -out "$out/dev-cert.pem"
+for arguments in "" "--challenge-cert tests/keys/challenge-dev-cert.der" \
+                 "--challenge-cert $out/dev-cert.pem"; do
+  # shellcheck disable=SC2086
+  if bash scripts/package.sh msi $arguments --out "$out/refused" 2>"$out/refused.log"; then
+    fail "package.sh msi $arguments was not refused"
+  fi
+  grep -q "development\|name the signing service" "$out/refused.log" ||
+    fail "package.sh msi $arguments said: $(cat "$out/refused.log")"
+done
+echo "packages_test: the development certificate is refused unless asked for"
+
+# A service's own certificate makes a package that does not say "development".
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$out/service-key.pem" -subj /CN=Service \
+  -days 30 -out "$out/service-cert.pem" 2>/dev/null
+bash scripts/package.sh msi --challenge-cert "$out/service-cert.pem" --out "$out/service"
+product_name() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductName\t//p'; }
+[ "$(product_name "$out"/service/*-x64.msi)" = torvelhost ] || fail "the service's installer is not plain torvelhost"
+ls "$out"/service/*devcert* >/dev/null 2>&1 && fail "the service's installers are named devcert"
+
+bash scripts/package.sh msi --development-cert --out "$out"
+x64=$(ls "$out"/torvelhost-*-devcert-x64.msi)
+x86=$(ls "$out"/torvelhost-*-devcert-x86.msi)
+[ "$(product_name "$x64")" = "torvelhost (development certificate)" ] ||
+  fail "the test installer is named $(product_name "$x64")"
+version=$(basename "$x64" | sed 's/^torvelhost-\([0-9.]*\)-.*/\1/')
+# One more in the fourth number, which Windows Installer alone would not count as newer.
+higher=${version%.*}.$((${version##*.} + 1))
+bash scripts/package.sh msi --development-cert --version "$higher" --out "$out/higher"
+bash tests/packaging/msi_test.sh "$x64" "$out/higher/torvelhost-$higher-devcert-x64.msi" "$x86"
+
+bash scripts/package.sh deb --development-cert --out "$out"
+deb=$(ls "$out"/torvelhost_*~devcert_*.deb)
+[[ $(dpkg-deb -f "$deb" Description) == *"development certificate"* ]] ||
+  fail "the test package's description does not name the development certificate"
+bash tests/packaging/deb_test.sh "$deb"
+echo "packages_test: passed"
