@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "tests/digest/host_conversation.h"
+#include "tests/support/host_conversation.h"
 #include "tests/digest/test_tokens.h"
 #include "tests/support/host_process.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "tests/process/fault_host.h"
-#include "tests/support/live_process.h"
+#include "tests/support/host_conversation.h"
 
 namespace torvel::test {
 namespace {
@@ -124,16 +124,14 @@ TEST(Secrets, PinLeavesNoCopyInTheRunningHost) {
     if (HostUnderWine())
         GTEST_SKIP() << "reads the memory of a Linux process";
     FaultHost host;
-    LiveProcess live(HostExecutable(), host.Options());
+    HostConversation live(host.Options().environment, host.dir().File("stderr"));
     const std::string pin = kPin;
     for (const std::string& request :
          {std::string(R"({"reqGetChallenge":{"generation":1}})"),
           std::string(R"({"reqVerifyChallenge":{"generation":2,"encryptedChallenge":"c2lnbg=="}})"),
           R"({"reqLogin":{"generation":3,"pin":")" + pin + R"("}})"}) {
-        live.Write(Frame(request));
+        ASSERT_FALSE(live.Ask(request).empty()) << request;
     }
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(live.ReadFrame().has_value());
     const auto memory = ProcessMemory(live.pid());
     if (!memory || memory->empty())
         GTEST_SKIP() << "the system does not let this test read the host's memory";

@@ -1,5 +1,6 @@
 // The real executable in native-messaging mode, spoken to one request at a time, for
-// sessions where a request depends on an earlier reply (a challenge to answer).
+// sessions where a request depends on an earlier reply (a challenge to answer) and for looking
+// at the running host between requests.
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +25,8 @@ class HostConversation {
     std::string Ask(std::string_view request);
     // Closes the host's input and returns its exit status.
     int Finish();
+    // The running host's process id.
+    pid_t pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;

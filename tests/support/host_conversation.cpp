@@ -1,4 +1,4 @@
-#include "tests/digest/host_conversation.h"
+#include "tests/support/host_conversation.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "tests/support/host_process.h"
-
-extern char** environ;
 
 namespace torvel::test {
 namespace {
@@ -45,17 +43,7 @@ HostConversation::HostConversation(const std::map<std::string, std::string>& env
     for (int fd : {in[0], in[1], out[0], out[1]})
         posix_spawn_file_actions_addclose(&actions, fd);
 
-    std::map<std::string, std::string> merged;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const auto eq = entry.find('=');
-        merged[entry.substr(0, eq)] = eq == std::string::npos ? "" : entry.substr(eq + 1);
-    }
-    for (const auto& [name, value] : environment)
-        merged[name] = value;
-    std::vector<std::string> entries;
-    for (const auto& [name, value] : merged)
-        entries.push_back(name + "=" + value);
+    std::vector<std::string> entries = BuildEnvironment({.environment = environment});
     std::vector<char*> envp;
     for (auto& entry : entries)
         envp.push_back(entry.data());
