@@ -349,7 +349,7 @@ def content_script_context(cdp, session):
     return wait_until("the content script's world", find)
 
 
-def chromium(addon, env, work, origin, sizes, server, cpu):
+def chromium(addon, env, work, origin, sizes, server, cpu, limit):
     # The manifest was registered for the user: where Chromium looks with this user-data folder.
     user_data = os.path.join(env["XDG_CONFIG_HOME"], "chromium")
     log = open(os.path.join(work, "chromium.log"), "wb")
@@ -385,7 +385,7 @@ def chromium(addon, env, work, origin, sizes, server, cpu):
             for size in sizes:
                 cdp.run(session, f"prepare({size})", context)
                 rows[name].append(measured(cpu, name, process.pid, 2 * size, lambda: cdp.run(
-                    session, "transfer(benchSend)", context)))
+                    session, f"transfer(benchSend, {limit})", context)))
 
         cdp.run(page, "globalThis.benchSend = send")
         row("page", page)
@@ -406,7 +406,7 @@ def chromium(addon, env, work, origin, sizes, server, cpu):
         st.stop_process(process)
 
 
-def firefox(xpi, env, work, origin, sizes, server, cpu):
+def firefox(xpi, env, work, origin, sizes, server, cpu, limit):
     profile = os.path.join(work, "firefox")
     st.firefox_profile(xpi, profile, [origin])
     log = open(os.path.join(work, "firefox.log"), "wb")
@@ -434,6 +434,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(HERE, "..", "..", "build", "default"))
     parser.add_argument("--sizes", default="16,64")
     parser.add_argument("--browsers", default="chromium,firefox")
+    parser.add_argument("--in-flight", type=int, default=0,
+                        help="requests awaiting replies at once (Chromium; default: all)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     sizes = [int(s) for s in args.sizes.split(",")]
@@ -464,13 +466,13 @@ def main():
             run = chromium if browser == "chromium" else firefox
             addon = (os.path.join(build, "extension", "chromium") if browser == "chromium"
                      else os.path.join(build, "brellin-latest-fx.xpi"))
-            for path, results in run(addon, env, work, origin, sizes, server,
-                                     cpu).items():
+            for path, results in run(addon, env, work, origin, sizes, server, cpu,
+                                     args.in_flight or "Infinity").items():
                 rows[f"{browser} {path}"] = results or []
         server.shutdown()
 
     print(f"MB/s (10^6 bytes per second); pieces of {PIECE_BYTES} bytes up, "
-          f"{READ_WINDOW} down, all in flight at once; load average {load:.1f} at the start")
+          f"{READ_WINDOW} down, {args.in_flight or 'all'} in flight at once; load average {load:.1f} at the start")
     header = "".join(f"{f'{size} MiB up':>12}{f'{size} MiB down':>14}" for size in sizes)
     print(f"{'path':<26}{header}")
     for name, results in rows.items():

@@ -33,18 +33,32 @@ function prepare(mebibytes) {
   prepared = { mebibytes, length: doc.length, pieces };
 }
 
-async function transfer(send) {
+// Sends each item through run() with at most `limit` awaiting their replies at once.
+async function inFlight(items, limit, run) {
+  const replies = new Array(items.length);
+  let next = 0;
+  const lane = async () => {
+    while (next < items.length) {
+      const i = next++;
+      replies[i] = await run(items[i]);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, lane));
+  return replies;
+}
+
+async function transfer(send, limit = Infinity) {
   const { mebibytes, length, pieces } = prepared;
   await send({ reqClearBuffer: {} });
   let start = performance.now();
-  const appended = await Promise.all(pieces.map((data) => send({ reqAppendBuffer: { data } })));
+  const appended = await inFlight(pieces, limit, (data) => send({ reqAppendBuffer: { data } }));
   const up = (performance.now() - start) / 1000;
   start = performance.now();
-  const reads = [];
-  for (let offset = 0; offset < length; offset += READ_WINDOW) {
-    reads.push(send({ reqReadBuffer: { offset, size: READ_WINDOW } }));
-  }
-  const texts = (await Promise.all(reads)).map((reply) => reply.replReadBuffer?.data ?? "");
+  const offsets = [];
+  for (let offset = 0; offset < length; offset += READ_WINDOW) offsets.push(offset);
+  const replies = await inFlight(offsets, limit, (offset) =>
+    send({ reqReadBuffer: { offset, size: READ_WINDOW } }));
+  const texts = replies.map((reply) => reply.replReadBuffer?.data ?? "");
   const down = (performance.now() - start) / 1000;
   const same = appended.every((r) => r.replAppendBuffer) && texts.join("").length > 0 &&
     atob(texts[0]).length === Math.min(READ_WINDOW, length);
