@@ -344,7 +344,6 @@ def content_script_context(cdp, session):
                     "Runtime.executionContextCreated" and st.CHROMIUM_ID in context.get("origin", "")
                     and context.get("auxData", {}).get("type") == "isolated"):
                 return context["id"]
-        cdp.call("Runtime.runIfWaitingForDebugger", {}, session)
         return None
     return wait_until("the content script's world", find)
 
