@@ -1,5 +1,7 @@
-// The page's side of the benchmark: waits for the add-on, moves each size through it and posts
-// the figures to the bench server.
+// The page's side of the benchmark: waits for the add-on, then either moves each size through it
+// and posts the figures to the bench server (?sizes=16,64), or leaves the harness to drive it
+// over the DevTools protocol: send() goes through the add-on, echoSend() only as far as the
+// content script's world, where the harness puts a stand-in for the rest.
 "use strict";
 
 let nextId = 1;
@@ -9,17 +11,29 @@ let ready = false;
 window.addEventListener("message", (event) => {
   if (event.source !== window || !event.data) return;
   if (event.data.torvelhost === "ready") ready = true;
-  if (event.data.torvelhost !== "reply") return;
+  if (event.data.torvelhost !== "reply" && event.data.torvelhost !== "bench-echo-reply") return;
   waiting.get(event.data.id)?.(event.data.reply);
   waiting.delete(event.data.id);
 });
 
-function send(request) {
+function sendTagged(tag, request) {
   const id = nextId++;
   return new Promise((resolve) => {
     waiting.set(id, resolve);
-    window.postMessage({ torvelhost: "request", id, request }, location.origin);
+    window.postMessage({ torvelhost: tag, id, request }, location.origin);
   });
+}
+
+const send = (request) => sendTagged("request", request);
+const echoSend = (request) => sendTagged("bench-echo", request);
+
+async function transferAll(through, sizes) {
+  const results = [];
+  for (const size of sizes) {
+    prepare(size);
+    results.push(await transfer(through));
+  }
+  return results;
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -32,9 +46,9 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
     location.reload();
     return;
   }
-  const sizes = new URLSearchParams(location.search).get("sizes").split(",").map(Number);
-  const results = [];
-  for (const size of sizes) results.push(await transfer(send, size));
+  const sizes = new URLSearchParams(location.search).get("sizes");
+  if (!sizes) return;
+  const results = await transferAll(send, sizes.split(",").map(Number));
   await fetch("/result", { method: "POST", body: JSON.stringify(results) });
   document.getElementById("log").textContent = JSON.stringify(results);
 })();

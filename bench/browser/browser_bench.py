@@ -1,16 +1,26 @@
 #!/usr/bin/env python3
 """Documents through the browser: MB/s up and down for each size, side by side, through a page
-and the add-on, through the add-on alone, and through the host alone.
+and the add-on, through the add-on's service worker alone, through each hop between, and
+through the host alone; and the CPU each of Chromium's processes spent on each path.
 
   python3 bench/browser/browser_bench.py [--build build/default] [--sizes 16,64]
                                          [--browsers chromium,firefox]
 
-  page      a page on loopback posts every piece to the add-on at once and awaits the replies
-            (page -> content script -> background -> host and back);
-  add-on    the same transfer run inside the add-on's own page on a native port of its own
-            (Chromium only: nothing outside Firefox can run code in an add-on's page without a
-            hook shipped in the add-on);
-  host      the same frames written straight into the host's pipe.
+  page              a page on loopback posts every piece to the add-on at once and awaits the
+                    replies (page -> content script -> service worker -> host and back);
+  content script    the same from the content script's world on a page port of its own
+                    (content script -> service worker -> host);
+  worker alone      the same inside the service worker on a native port of its own;
+  page > content    the page to a stand-in in the content script's world that answers as the
+                    host would (the first hop alone);
+  content > worker  the content script's world to a stand-in in the service worker (the
+                    second hop alone);
+  host              the same frames written straight into the host's pipe.
+
+Chromium only but for the page: the harness reaches the service worker and the content script's
+world over the DevTools protocol (--remote-debugging-pipe: Target.attachToTarget, then
+Runtime.evaluate in the worker's target or in the page's isolated world), so the add-on under
+test is the one that ships. Firefox offers no such way into an add-on's background.
 
 Pieces are the largest a request carries (786,384 bytes), reads the largest the host gives
 (524,288 bytes). The buffer work needs a component: the real signer component beside the host
@@ -134,9 +144,73 @@ def host_alone(host_path, env, mebibytes):
 
 
 # --- Chromium ---------------------------------------------------------------------------------
+# Everything runs in the shipped add-on: the harness reaches the service worker and the content
+# script's world over the DevTools protocol (--remote-debugging-pipe) and evaluates there.
 
-ADDON_ALONE = """(async () => {
-%s
+class Cdp(st.CdpPipe):
+    """The DevTools pipe, keeping the events that come between the replies."""
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.events = []
+
+    def call(self, method, params=None, session=None, timeout=60):
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        self.next_id += 1
+        self.to_browser.write(json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            while b"\0" not in self.buffer:
+                if time.monotonic() > deadline:
+                    raise TimeoutError(method)
+                chunk = self.from_browser.read(1 << 20)
+                if not chunk:
+                    raise EOFError("the browser closed the DevTools pipe")
+                self.buffer += chunk
+            raw, _, self.buffer = self.buffer.partition(b"\0")
+            answer = json.loads(raw)
+            if answer.get("id") == message["id"]:
+                if "error" in answer:
+                    raise RuntimeError(f"{method}: {answer['error']}")
+                return answer["result"]
+            if "method" in answer:
+                self.events.append(answer)
+
+    def run(self, session, expression, context=None):
+        params = {"expression": expression, "awaitPromise": True, "returnByValue": True}
+        if context is not None:
+            params["contextId"] = context
+        result = self.call("Runtime.evaluate", params, session, timeout=900)
+        if "exceptionDetails" in result:
+            details = result["exceptionDetails"]
+            raise RuntimeError(details.get("exception", {}).get("description", details["text"]))
+        return result["result"].get("value")
+
+
+def transfer_source():
+    with open(os.path.join(HERE, "transfer.js")) as f:
+        return f.read()
+
+
+# Each path sets globalThis.benchSend in the world it runs in, which holds transfer.js.
+
+# A port whose replies carry the id of their request, as the add-on's page port and the stand-in
+# send them; `port` is opened before.
+PORT_SEND = """
+const waiting = new Map();
+let nextId = 1;
+port.onMessage.addListener((m) => { waiting.get(m.id)?.(m.reply); waiting.delete(m.id); });
+globalThis.benchSend = (request) => new Promise((resolve) => {
+  const id = nextId++;
+  waiting.set(id, resolve);
+  port.postMessage({ torvelhost: "request", id, request });
+});
+"""
+
+# In the service worker, straight on a native port of its own.
+WORKER_ALONE = """
 const port = chrome.runtime.connectNative("org.torvelhost.host");
 const waiting = [];
 port.onMessage.addListener((reply) => waiting.shift()(reply));
@@ -144,15 +218,137 @@ port.onDisconnect.addListener(() => {
   const reply = { err_code: -1, err_msg: chrome.runtime.lastError?.message ?? "host ended" };
   for (const resolve of waiting.splice(0)) resolve(reply);
 });
-const send = (request) => new Promise((resolve) => { waiting.push(resolve); port.postMessage(request); });
-const results = [];
-for (const size of %s) results.push(await transfer(send, size));
-port.disconnect();
-return results;
-})()"""
+globalThis.benchSend = (request) =>
+  new Promise((resolve) => { waiting.push(resolve); port.postMessage(request); });
+"""
+
+# In the service worker: a stand-in for the host behind the port a content script opens. The
+# add-on's own listener, which closes ports of other names, is set aside while it runs.
+WORKER_ECHO_ON = """
+api.runtime.onConnect.removeListener(onConnect);
+globalThis.benchEcho = (port) => port.onMessage.addListener((m) =>
+  port.postMessage({ torvelhost: "reply", id: m.id, reply: echoReply(m.request) }));
+api.runtime.onConnect.addListener(benchEcho);
+"""
+WORKER_ECHO_OFF = """
+api.runtime.onConnect.removeListener(benchEcho);
+api.runtime.onConnect.addListener(onConnect);
+"""
+
+# In the content script's world: a stand-in for everything behind it, answering the page.
+CONTENT_ECHO = """
+window.addEventListener("message", (event) => {
+  if (event.source !== window || event.data?.torvelhost !== "bench-echo") return;
+  window.postMessage({ torvelhost: "bench-echo-reply", id: event.data.id,
+                       reply: echoReply(event.data.request) }, location.origin);
+});
+"""
+
+# In the content script's world: a page port of its own, as the content script opens it.
+CONTENT_TO_ADDON = """(async () => {
+const port = chrome.runtime.connect({ name: "torvelhost-page" });
+await new Promise((resolve) => port.onMessage.addListener(function ready(m) {
+  if (m?.torvelhost === "ready") { port.onMessage.removeListener(ready); resolve(); }
+}));
+%s
+})()""" % PORT_SEND
+
+CONTENT_TO_ECHO = ('(() => { const port = chrome.runtime.connect({ name: "bench-echo" });\n%s\n})()'
+                   % PORT_SEND)
 
 
-def chromium(addon, env, work, origin, sizes, server):
+# Whose CPU a transfer takes: every process of the browser's session by its part, and the hosts.
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def process_part(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            # Chromium rewrites its processes' titles into one line.
+            args = f.read().replace(b"\0", b" ").split()
+    except OSError:
+        return None
+    if not args:
+        return None
+    if os.path.basename(args[0]) == b"torvelhost":
+        return "host"
+    kind = next((a[7:] for a in args if a.startswith(b"--type=")), None)
+    if kind is None:
+        return "browser"
+    if kind == b"renderer":
+        return "add-on" if b"--extension-process" in args else "page"
+    return "other"
+
+
+def cpu_by_process(session):
+    ticks = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        part = process_part(name)
+        # Fields after the name: session is the 4th, utime and stime the 12th and 13th.
+        if part and int(fields[3]) == session:
+            ticks[name] = (part, int(fields[11]) + int(fields[12]))
+    return ticks
+
+
+def measured(cpu, name, session, mebibytes, run):
+    before = cpu_by_process(session)
+    results = run()
+    spent = {}
+    for pid, (part, ticks) in cpu_by_process(session).items():
+        spent[part] = spent.get(part, 0) + (ticks - before.get(pid, (part, 0))[1]) / TICKS
+    total = cpu.setdefault(name, {"mebibytes": 0})
+    total["mebibytes"] += mebibytes
+    for part, seconds in spent.items():
+        total[part] = total.get(part, 0) + seconds * 1000
+    return results
+
+
+def wait_until(what, probe, timeout=30):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            found = probe()
+            if found:
+                return found
+        except RuntimeError:
+            pass
+        time.sleep(0.2)
+    raise TimeoutError(what)
+
+
+def worker_session(cdp):
+    def find():
+        for target in cdp.call("Target.getTargets")["targetInfos"]:
+            if target["type"] == "service_worker" and st.CHROMIUM_ID in target["url"]:
+                return cdp.call("Target.attachToTarget",
+                                {"targetId": target["targetId"], "flatten": True})["sessionId"]
+        return None
+    return wait_until("the add-on's service worker", find)
+
+
+def content_script_context(cdp, session):
+    cdp.events.clear()
+    cdp.call("Runtime.enable", {}, session)
+
+    def find():
+        for event in cdp.events:
+            context = event.get("params", {}).get("context", {})
+            if (event.get("sessionId") == session and event["method"] ==
+                    "Runtime.executionContextCreated" and st.CHROMIUM_ID in context.get("origin", "")
+                    and context.get("auxData", {}).get("type") == "isolated"):
+                return context["id"]
+        return None
+    return wait_until("the content script's world", find)
+
+
+def chromium(addon, env, work, origin, sizes, server, cpu, limit):
     # The manifest was registered for the user: where Chromium looks with this user-data folder.
     user_data = os.path.join(env["XDG_CONFIG_HOME"], "chromium")
     log = open(os.path.join(work, "chromium.log"), "wb")
@@ -171,30 +367,45 @@ def chromium(addon, env, work, origin, sizes, server):
                                env, log, preexec_fn=descriptors, pass_fds=(3, 4))
     os.close(cmd_read)
     os.close(reply_write)
-    cdp = st.CdpPipe(cmd_write, reply_read)
+    cdp = Cdp(cmd_write, reply_read)
     try:
-        session = cdp.open(f"chrome-extension://{st.CHROMIUM_ID}/options.html")
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            try:
-                if cdp.evaluate(session, "location.protocol") == "chrome-extension:":
-                    break
-            except RuntimeError:
-                pass
-            time.sleep(0.1)
-        with open(os.path.join(HERE, "transfer.js")) as f:
-            script = ADDON_ALONE % (f.read(), json.dumps(sizes))
-        result = cdp.call("Runtime.evaluate", {"expression": script, "awaitPromise": True,
-                                               "returnByValue": True}, session, timeout=600)
-        alone = result["result"].get("value")
-        cdp.open(f"{origin}/bench.html?sizes={','.join(map(str, sizes))}")
-        page = wait_result(server, 600)
-        return page, alone
+        page = cdp.open(f"{origin}/bench.html")
+        wait_until("the add-on's ready", lambda: cdp.run(page, "ready"))
+        worker = worker_session(cdp)
+        content = content_script_context(cdp, page)
+        cdp.run(worker, transfer_source())
+        cdp.run(page, transfer_source(), content)
+        cdp.run(page, CONTENT_ECHO, content)
+        rows = {}
+
+        # Each size prepared where it is sent, and the CPU counted around the transfer only.
+        def row(name, session, context=None):
+            rows[name] = []
+            for size in sizes:
+                cdp.run(session, f"prepare({size})", context)
+                rows[name].append(measured(cpu, name, process.pid, 2 * size, lambda: cdp.run(
+                    session, f"transfer(benchSend, {limit})", context)))
+
+        cdp.run(page, "globalThis.benchSend = send")
+        row("page", page)
+        cdp.run(page, CONTENT_TO_ADDON, content)
+        row("content script", page, content)
+        cdp.run(worker, "(() => {%s})()" % WORKER_ALONE)
+        row("worker alone", worker)
+        cdp.run(page, "globalThis.benchSend = echoSend")
+        row("page > content", page)
+        cdp.run(worker, WORKER_ECHO_ON)
+        try:
+            cdp.run(page, CONTENT_TO_ECHO, content)
+            row("content > worker", page, content)
+        finally:
+            cdp.run(worker, WORKER_ECHO_OFF)
+        return rows
     finally:
         st.stop_process(process)
 
 
-def firefox(xpi, env, work, origin, sizes, server):
+def firefox(xpi, env, work, origin, sizes, server, cpu, limit):
     profile = os.path.join(work, "firefox")
     st.firefox_profile(xpi, profile, [origin])
     log = open(os.path.join(work, "firefox.log"), "wb")
@@ -202,7 +413,7 @@ def firefox(xpi, env, work, origin, sizes, server):
     process = st.start_process([st.BROWSERS["firefox"], "--headless", "--no-remote", "--profile",
                                 profile, url], env, log)
     try:
-        return wait_result(server, 600), None
+        return {"page": wait_result(server, 600)}
     finally:
         st.stop_process(process)
 
@@ -222,6 +433,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(HERE, "..", "..", "build", "default"))
     parser.add_argument("--sizes", default="16,64")
     parser.add_argument("--browsers", default="chromium,firefox")
+    parser.add_argument("--in-flight", type=int, default=0,
+                        help="requests awaiting replies at once (Chromium; default: all)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     sizes = [int(s) for s in args.sizes.split(",")]
@@ -243,6 +456,8 @@ def main():
         server = serve()
         origin = f"http://127.0.0.1:{server.server_address[1]}"
 
+        load = os.getloadavg()[0]
+        cpu = {}
         rows = {"host": [host_alone(host, env, size) for size in sizes]}
         for browser in filter(None, args.browsers.split(",")):
             if not os.access(st.BROWSERS[browser], os.X_OK):
@@ -250,20 +465,33 @@ def main():
             run = chromium if browser == "chromium" else firefox
             addon = (os.path.join(build, "extension", "chromium") if browser == "chromium"
                      else os.path.join(build, "brellin-latest-fx.xpi"))
-            page, alone = run(addon, env, work, origin, sizes, server)
-            rows[f"{browser} page"] = page or []
-            rows[f"{browser} add-on"] = alone or []
+            for path, results in run(addon, env, work, origin, sizes, server, cpu,
+                                     args.in_flight or "Infinity").items():
+                rows[f"{browser} {path}"] = results or []
         server.shutdown()
 
     print(f"MB/s (10^6 bytes per second); pieces of {PIECE_BYTES} bytes up, "
-          f"{READ_WINDOW} down, all in flight at once")
+          f"{READ_WINDOW} down, {args.in_flight or 'all'} in flight at once; load average {load:.1f} at the start")
     header = "".join(f"{f'{size} MiB up':>12}{f'{size} MiB down':>14}" for size in sizes)
-    print(f"{'path':<18}{header}")
+    print(f"{'path':<26}{header}")
     for name, results in rows.items():
         by_size = {r["mebibytes"]: r for r in results}
         cells = "".join(f"{rate(by_size.get(s), 'up'):>12}{rate(by_size.get(s), 'down'):>14}"
                         for s in sizes)
-        print(f"{name:<18}{cells}")
+        print(f"{name:<26}{cells}")
+
+    page, alone = rows.get("chromium page"), rows.get("chromium worker alone")
+    if page and alone:
+        print("chromium page as a share of worker alone: " + ", ".join(
+            f"{p['mebibytes']} MiB {d} {alone[i][d] / p[d] * 100:.0f}%"
+            for i, p in enumerate(page) for d in ("up", "down")))
+    print("\nCPU milliseconds per MiB moved, by process, while a Chromium path ran (all sizes, "
+          "up and down together)")
+    parts = ["browser", "add-on", "page", "host", "other"]
+    print(f"{'path':<26}" + "".join(f"{part:>9}" for part in parts))
+    for name, shares in cpu.items():
+        print(f"{'chromium ' + name:<26}" +
+              "".join(f"{shares.get(part, 0) / shares['mebibytes']:>9.1f}" for part in parts))
 
 
 if __name__ == "__main__":
