@@ -3,6 +3,9 @@
 # build's tests, then the whole suite again under the sanitizers, the Windows build under Wine,
 # and the packages as a user installs them.
 set -euo pipefail
+# The host loads components only from files and folders that nobody but their owner may change,
+# so the build must not make them writable by the group.
+umask 022
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # The add-on's lint tool, from the npm registry into extension/node_modules.
