@@ -11,6 +11,8 @@
 #                                    host answers the challenge only when it trusts the
 #                                    development certificate)
 set -euo pipefail
+# The host loads components only from files and folders that nobody but their owner may change.
+umask 022
 cd "$(dirname "$0")/.."
 host=""
 case "${1:-}" in
