@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "tests/support/host_conversation.h"
 #include "tests/digest/test_tokens.h"
+#include "tests/support/host_conversation.h"
 #include "tests/support/host_process.h"
 
 namespace torvel::test {

@@ -46,8 +46,6 @@ class FaultHost {
 // The folder holding the fault-injection component.
 std::string FaultComponentDir();
 
-
-
 // The text as a JSON string literal, escaped as the host's replies escape it.
 std::string JsonString(std::string_view text);
 // The host's error reply for a generation, code and message.
