@@ -93,6 +93,8 @@ TEST(Secrets, PinAppearsNowhereInConsoleMode) {
 
 // Every readable mapping of the running process, or none when the system does not let us read
 // it (only a privileged reader may look into a process that made itself undumpable).
+constexpr unsigned long long kLargestMapping = 1ull << 30;
+
 std::optional<std::string> ProcessMemory(pid_t pid) {
     const std::string proc = "/proc/" + std::to_string(pid);
     std::ifstream maps(proc + "/maps");
@@ -109,6 +111,10 @@ std::optional<std::string> ProcessMemory(pid_t pid) {
         const auto dash = range.find('-');
         const auto begin = std::stoull(range.substr(0, dash), nullptr, 16);
         const auto end = std::stoull(range.substr(dash + 1), nullptr, 16);
+        // Nothing of the host's own is this large; a sanitizer's shadow memory is, and holds
+        // no data.
+        if (end - begin > kLargestMapping)
+            continue;
         std::string region(end - begin, '\0');
         memory.clear();
         memory.seekg(static_cast<std::streamoff>(begin));
