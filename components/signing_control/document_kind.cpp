@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include "components/signing_control/utf8_reader.h"
+#include "platform/utf8_reader.h"
 
 namespace torvel::signing_control {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "components/signing_control/utf8_reader.h"
+#include "platform/utf8_reader.h"
 
 namespace torvel::signing_control {
 namespace {

@@ -1,8 +1,8 @@
-#include "components/signing_control/utf8_reader.h"
+#include "platform/utf8_reader.h"
 
 #include <cstdint>
 
-namespace torvel::signing_control {
+namespace torvel {
 
 std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& position) {
     if (position >= text.size())
@@ -41,4 +41,4 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& positi
     return value;
 }
 
-}  // namespace torvel::signing_control
+}  // namespace torvel

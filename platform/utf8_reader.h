@@ -6,10 +6,10 @@
 #include <optional>
 #include <string_view>
 
-namespace torvel::signing_control {
+namespace torvel {
 
 // The code point at `position`, which then moves past it; no value (and `position` unmoved)
 // for an invalid or cut sequence.
 std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& position);
 
-}  // namespace torvel::signing_control
+}  // namespace torvel
