@@ -19,18 +19,20 @@ ChannelReader::~ChannelReader() {
     WipeSecret(block_.data(), block_.size());
 }
 
-bool ChannelReader::Fill() {
+std::size_t ChannelReader::ReadSome(char* data, std::size_t size) {
     if (failed_ || ended_ || !in_)
-        return false;
-    begin_ = 0;
-    end_ = 0;
-    const std::ptrdiff_t got = ReadChannel(in_, block_.data(), block_.size());
+        return 0;
+    const std::ptrdiff_t got = ReadChannel(in_, data, size);
     if (got < 0)
         failed_ = true;
     else if (got == 0)
         ended_ = true;
-    else
-        end_ = static_cast<std::size_t>(got);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+bool ChannelReader::Fill() {
+    begin_ = 0;
+    end_ = ReadSome(block_.data(), block_.size());
     return end_ > 0;
 }
 
@@ -45,15 +47,11 @@ std::size_t ChannelReader::Read(char* data, std::size_t size) {
     while (done < size) {
         if (begin_ == end_) {
             // What the block could not hold whole goes straight to the caller.
-            if (size - done >= block_.size() && !failed_ && !ended_ && in_) {
-                const std::ptrdiff_t got = ReadChannel(in_, data + done, size - done);
-                if (got < 0)
-                    failed_ = true;
-                else if (got == 0)
-                    ended_ = true;
-                if (got <= 0)
+            if (size - done >= block_.size()) {
+                const std::size_t got = ReadSome(data + done, size - done);
+                if (got == 0)
                     break;
-                done += static_cast<std::size_t>(got);
+                done += got;
                 continue;
             }
             if (!Fill())

@@ -25,6 +25,8 @@ class ChannelReader {
     bool Failed() const { return failed_; }
 
   private:
+    // One read of the channel; 0 at its end or after a failure, both of which are kept.
+    std::size_t ReadSome(char* data, std::size_t size);
     // Fills the empty block; false at the end of input or on failure.
     bool Fill();
     // Hands `size` bytes from the front of the block to `data` and wipes them there.
