@@ -1,18 +1,24 @@
-// Bytes that must not outlive their use (a PIN): wiped when the object goes.
+// Bytes that must not outlive their use (a PIN): in locked memory of their own, wiped when the
+// object goes.
 #pragma once
-
-#include <openssl/crypto.h>
 
 #include <cstddef>
 #include <span>
-#include <vector>
+
+#include "platform/locked_memory.h"
+#include "platform/system.h"
 
 namespace torvel::pkcs11 {
 
 class Secret {
   public:
     Secret() = default;
-    explicit Secret(std::size_t capacity) { bytes_.reserve(capacity); }
+    explicit Secret(std::size_t capacity) : memory_(capacity) {}
+    // A copy of `bytes`, for a secret that must outlive the buffer it came in.
+    explicit Secret(std::span<const char> bytes) : memory_(bytes.size()) {
+        for (const char c : bytes)
+            Append(c);
+    }
     Secret(const Secret&) = delete;
     Secret& operator=(const Secret&) = delete;
     ~Secret() { Wipe(); }
@@ -20,21 +26,24 @@ class Secret {
     // Appends within the capacity given at construction, so the bytes are never moved and no
     // copy is left behind in freed memory; false when it would not fit.
     bool Append(char c) {
-        if (bytes_.size() == bytes_.capacity())
+        if (size_ == memory_.size())
             return false;
-        bytes_.push_back(c);
+        memory_.data()[size_++] = c;
         return true;
     }
-    std::span<const char> Bytes() const { return bytes_; }
-    bool Empty() const { return bytes_.empty(); }
+    std::span<const char> Bytes() const { return {memory_.data(), size_}; }
+    bool Empty() const { return size_ == 0; }
+    // Whether the system keeps the bytes out of swap.
+    bool Locked() const { return memory_.Locked(); }
     void Wipe() {
-        if (!bytes_.empty())
-            OPENSSL_cleanse(bytes_.data(), bytes_.size());
-        bytes_.clear();
+        if (size_ != 0)
+            WipeSecret(memory_.data(), size_);
+        size_ = 0;
     }
 
   private:
-    std::vector<char> bytes_;
+    LockedMemory memory_;
+    std::size_t size_ = 0;
 };
 
 }  // namespace torvel::pkcs11

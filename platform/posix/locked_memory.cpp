@@ -1,0 +1,61 @@
+// Locked memory on POSIX: an anonymous mapping of its own pages, mlock'd and left out of core
+// dumps.
+#include "platform/locked_memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/system.h"
+
+namespace torvel {
+
+LockedMemory::LockedMemory(std::size_t size) {
+    if (size == 0)
+        return;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t length = (size + page - 1) / page * page;
+    void* pages = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        return;
+    data_ = static_cast<char*>(pages);
+    size_ = length;
+    locked_ = mlock(data_, size_) == 0;
+#ifdef MADV_DONTDUMP
+    madvise(data_, size_, MADV_DONTDUMP);
+#endif
+}
+
+LockedMemory::LockedMemory(LockedMemory&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      locked_(std::exchange(other.locked_, false)) {}
+
+LockedMemory& LockedMemory::operator=(LockedMemory&& other) noexcept {
+    if (this != &other) {
+        Release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        locked_ = std::exchange(other.locked_, false);
+    }
+    return *this;
+}
+
+LockedMemory::~LockedMemory() {
+    Release();
+}
+
+void LockedMemory::Release() {
+    if (!data_)
+        return;
+    WipeSecret(data_, size_);
+    if (locked_)
+        munlock(data_, size_);
+    munmap(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
+    locked_ = false;
+}
+
+}  // namespace torvel
