@@ -127,7 +127,17 @@ HRESULT CDigest::TokenFail(const pkcs11::Error& error) {
     return Fail(error);
 }
 
+HRESULT CDigest::SessionFail(const pkcs11::Error& error) {
+    if (error.kind != pkcs11::ErrorKind::kNoToken)
+        return Fail(error);
+    DropToken();
+    if (auto again = EnsureSession(); again.Failed())
+        return TokenFail(again);
+    return Fail(pkcs11::ErrorFromRv(CKR_USER_NOT_LOGGED_IN));
+}
+
 void CDigest::DropToken() {
+    m_signaturePin.Wipe();
     m_session.reset();
     m_bLoggedIn = false;
     m_spModule.reset();
@@ -136,6 +146,8 @@ void CDigest::DropToken() {
 bool CDigest::OwnLogin() {
     // Once the token's login has ended, a later one is someone else's.
     m_bLoggedIn = m_bLoggedIn && m_session && m_session->LoggedIn();
+    if (!m_bLoggedIn)
+        m_signaturePin.Wipe();
     return m_bLoggedIn;
 }
 
@@ -149,6 +161,7 @@ pkcs11::Error CDigest::EnsureSession() {
     // A card pulled out and put back needs a new session (and a new login).
     m_session.reset();
     m_bLoggedIn = false;
+    m_signaturePin.Wipe();
     if (!m_spModule) {
         auto module = pkcs11::Module::Load(m_settings.module);
         if (!module.Ok())
@@ -276,6 +289,7 @@ HRESULT CDigest::LoginWithPin(BSTR pin, LONG flags) {
     if (!Utf16ToUtf8(wide, secret)) {
         return Fail(kErrPinRejected, "The PIN has the wrong length or characters");
     }
+    m_signaturePin.Wipe();
     if (auto error = EnsureSession(); error.Failed())
         return TokenFail(error);
     // Only our own login may stand without the PIN: one made by someone else is renewed, so
@@ -283,7 +297,16 @@ HRESULT CDigest::LoginWithPin(BSTR pin, LONG flags) {
     const bool renew = (flags & kLoginRenew) != 0 || !OwnLogin();
     const pkcs11::Error error = m_session->Login(secret.Bytes(), renew);
     m_bLoggedIn = !error.Failed();
-    return TokenFail(error);
+    if (error.Failed())
+        return TokenFail(error);
+    // The next signature with a key that asks for the PIN again gets this one; on a reader
+    // with a PIN pad the pad asks instead.
+    auto asks_again = pkcs11::HasKeyAskingPinPerSignature(*m_session);
+    if (!asks_again.Ok())
+        return SessionFail(asks_again.error());
+    if (*asks_again && !m_session->HasPinPad())
+        m_signaturePin.Keep(secret.Bytes());
+    return S_OK;
 }
 
 HRESULT CDigest::SelectCertificate(BSTR filter, LONG flags, LONG* certificate, LONG* count) {
@@ -306,7 +329,7 @@ HRESULT CDigest::SelectCertificate(BSTR filter, LONG flags, LONG* certificate, L
     if (flags & kSelectWithKey) {
         auto found = pkcs11::FindSigningCertificates(*m_session, m_bOnlyValid);
         if (!found.Ok())
-            return TokenFail(found.error());
+            return SessionFail(found.error());
         for (auto& item : *found)
             candidates.push_back(std::move(item.certificate.der));
     } else {
@@ -314,7 +337,7 @@ HRESULT CDigest::SelectCertificate(BSTR filter, LONG flags, LONG* certificate, L
             pkcs11::FindCertificates(*m_session, may_use_private ? pkcs11::Visibility::kAll
                                                                  : pkcs11::Visibility::kPublicOnly);
         if (!found.Ok())
-            return TokenFail(found.error());
+            return SessionFail(found.error());
         for (auto& item : *found) {
             if (!m_bOnlyValid || pkcs11::CurrentlyValid(item.der)) {
                 candidates.push_back(std::move(item.der));
@@ -448,23 +471,28 @@ HRESULT CDigest::SignDigest(LONG digest, LONG certificate, VARIANT* signature) {
     if (!MayUsePrivateObjects())
         return Fail(pkcs11::ErrorFromRv(CKR_USER_NOT_LOGGED_IN));
 
+    // The PIN of the last login serves this signature and no other.
+    const std::unique_ptr<pkcs11::Secret> pin = m_signaturePin.Take();
     auto certificates = pkcs11::FindCertificates(*m_session);
     if (!certificates.Ok())
-        return TokenFail(certificates.error());
+        return SessionFail(certificates.error());
     const auto match = std::find_if(certificates->begin(), certificates->end(),
                                     [&](const auto& c) { return c.der == chosen->der; });
     std::optional<pkcs11::PrivateKey> key;
     if (match != certificates->end()) {
         auto found = pkcs11::FindPrivateKey(*m_session, *match);
         if (!found.Ok())
-            return TokenFail(found.error());
+            return SessionFail(found.error());
         key = *found;
     }
     if (!key)
         return Fail(kErrNoCertificate, "No signing certificate on the token");
-    auto signed_value = pkcs11::SignSha256(*m_session, *key, value->second, m_ecdsaFormat);
+    if (key->always_authenticate && !pin && !m_session->HasPinPad())
+        return Fail(pkcs11::PinNeededAgain());
+    auto signed_value = pkcs11::SignSha256(*m_session, *key, value->second, m_ecdsaFormat,
+                                           pin ? pin->Bytes() : std::span<const char>());
     if (!signed_value.Ok())
-        return TokenFail(signed_value.error());
+        return SessionFail(signed_value.error());
     return PutBytes(signature, *signed_value);
 }
 

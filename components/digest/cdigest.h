@@ -12,6 +12,7 @@
 
 #include "components/digest/error_numbers.h"
 #include "components/digest/settings.h"
+#include "components/digest/signature_pin.h"
 #include "components/pkcs11/module.h"
 #include "components/pkcs11/session.h"
 #include "components/pkcs11/signing.h"
@@ -91,6 +92,10 @@ class CDigest final : public IDigest {
     bool MayUsePrivateObjects();
     // A token failure; a token gone is dropped, to be looked for afresh by the next call.
     HRESULT TokenFail(const pkcs11::Error& error);
+    // The failure of an operation in the open session. When the token went away and a token
+    // is in the reader again (put back, or another card), a new session is opened and the
+    // answer is that a login is needed.
+    HRESULT SessionFail(const pkcs11::Error& error);
 
     LONG NewHandle() { return m_nNextHandle++; }
     // The handle of a certificate with these bytes, made on first sight.
@@ -112,6 +117,7 @@ class CDigest final : public IDigest {
     std::shared_ptr<pkcs11::Module> m_spModule;
     std::optional<pkcs11::Session> m_session;
     bool m_bLoggedIn = false;
+    SignaturePin m_signaturePin;
 
     LONG m_nNextHandle = 1;
     std::map<LONG, Certificate> m_certificates;

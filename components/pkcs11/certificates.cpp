@@ -54,7 +54,10 @@ Result<std::optional<PrivateKey>> KeyTyped(const Session& session, CK_OBJECT_HAN
     auto type = session.UlongAttribute(handle, CKA_KEY_TYPE);
     if (!type.Ok())
         return type.error();
-    return std::optional<PrivateKey>(PrivateKey{handle, *type});
+    // Absent or unreadable means the key asks for nothing more than the login.
+    const auto always = session.Attribute(handle, CKA_ALWAYS_AUTHENTICATE);
+    const bool always_authenticate = always.Ok() && always->size() == 1 && (*always)[0] != 0;
+    return std::optional<PrivateKey>(PrivateKey{handle, *type, always_authenticate});
 }
 
 }  // namespace
@@ -136,6 +139,17 @@ Result<std::optional<PrivateKey>> FindPrivateKey(const Session& session,
             return KeyTyped(session, paired->front());
     }
     return std::optional<PrivateKey>();
+}
+
+Result<bool> HasKeyAskingPinPerSignature(const Session& session) {
+    CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+    CK_BBOOL always = CK_TRUE;
+    CK_ATTRIBUTE match[] = {{CKA_CLASS, &cls, sizeof cls},
+                            {CKA_ALWAYS_AUTHENTICATE, &always, sizeof always}};
+    auto found = session.Find(match);
+    if (!found.Ok())
+        return found.error();
+    return !found->empty();
 }
 
 Result<std::vector<SigningCertificate>> FindSigningCertificates(const Session& session,

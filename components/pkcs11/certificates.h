@@ -20,6 +20,8 @@ struct CertificateObject {
 struct PrivateKey {
     CK_OBJECT_HANDLE handle = CK_INVALID_HANDLE;
     CK_KEY_TYPE type = CKK_RSA;
+    // CKA_ALWAYS_AUTHENTICATE: the key asks for the PIN again at every signature.
+    bool always_authenticate = false;
 };
 
 struct SigningCertificate {
@@ -42,6 +44,10 @@ Result<std::vector<CertificateObject>> FindCertificates(const Session& session,
 // visible after login; none found gives no value.
 Result<std::optional<PrivateKey>> FindPrivateKey(const Session& session,
                                                  const CertificateObject& certificate);
+
+// Whether a private key on the token asks for the PIN at every signature
+// (CKA_ALWAYS_AUTHENTICATE); private keys usually show only after login.
+Result<bool> HasKeyAskingPinPerSignature(const Session& session);
 
 // The certificates that have a private key on the token, best for signing first: the greater
 // SigningPreference (non-repudiation, then digital signature, then the latest end of

@@ -17,6 +17,11 @@ std::string WrongPinMessage(CK_FLAGS flags) {
 
 }  // namespace
 
+Error PinNeededAgain() {
+    return {ErrorKind::kNotLoggedIn, CKR_USER_NOT_LOGGED_IN,
+            "The key needs the PIN for every signature: log in again"};
+}
+
 Error ErrorFromRv(CK_RV rv, CK_FLAGS token_flags) {
     switch (rv) {
         case CKR_OK:

@@ -37,6 +37,9 @@ struct Error {
 // from the token's PIN flags (CKF_USER_PIN_*), which the caller reads after the failed login.
 Error ErrorFromRv(CK_RV rv, CK_FLAGS token_flags = 0);
 
+// A key that asks for the PIN at every signature, with no PIN left for this one.
+Error PinNeededAgain();
+
 // The outcome of an operation that yields a value.
 template <class T>
 using Result = ::torvel::Result<T, Error>;

@@ -64,6 +64,10 @@ Error Session::Login(std::span<const char> pin, bool renew) {
     }
     if (rv == CKR_USER_ALREADY_LOGGED_IN)
         return Error::None();
+    return LoginError(rv);
+}
+
+Error Session::LoginError(CK_RV rv) const {
     if (rv == CKR_PIN_INCORRECT) {
         // The token updates its PIN flags with the failed try; they tell how many are left.
         const auto after = module_->Token(slot_);
@@ -94,6 +98,11 @@ bool Session::Alive() const {
 bool Session::NeedsLogin() const {
     const auto token = module_->Token(slot_);
     return token.Ok() && (token->flags & CKF_LOGIN_REQUIRED);
+}
+
+bool Session::HasPinPad() const {
+    const auto token = module_->Token(slot_);
+    return token.Ok() && (token->flags & CKF_PROTECTED_AUTHENTICATION_PATH);
 }
 
 Result<std::vector<CK_OBJECT_HANDLE>> Session::Find(std::span<CK_ATTRIBUTE> match) const {
@@ -143,11 +152,31 @@ Result<CK_ULONG> Session::UlongAttribute(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_T
     return value;
 }
 
+Error Session::ContextLogin(std::span<const char> pin, std::span<const std::uint8_t> data) const {
+    // The module only reads the PIN; the interface just lacks the const.
+    auto* text =
+        pin.empty() ? nullptr : reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(pin.data()));
+    const CK_RV rv = F()->C_Login(handle_, CKU_CONTEXT_SPECIFIC, text, pin.size());
+    if (rv == CKR_OK)
+        return Error::None();
+    // The operation stays active after a failed login; a signature without one ends it (and a
+    // module that signed anyway has its signature thrown away).
+    Bytes discarded(1024);
+    CK_ULONG length = discarded.size();
+    F()->C_Sign(handle_, const_cast<CK_BYTE*>(data.data()), data.size(), discarded.data(), &length);
+    return LoginError(rv);
+}
+
 Result<Bytes> Session::Sign(CK_OBJECT_HANDLE key, CK_MECHANISM_TYPE mechanism_type,
-                            std::span<const std::uint8_t> data) const {
+                            std::span<const std::uint8_t> data,
+                            std::optional<std::span<const char>> context_pin) const {
     CK_MECHANISM mechanism{mechanism_type, nullptr, 0};
     if (CK_RV rv = F()->C_SignInit(handle_, &mechanism, key); rv != CKR_OK) {
         return ErrorFromRv(rv);
+    }
+    if (context_pin) {
+        if (auto error = ContextLogin(*context_pin, data); error.Failed())
+            return error;
     }
     auto* input = const_cast<CK_BYTE*>(data.data());
     CK_ULONG length = 0;

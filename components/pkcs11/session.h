@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -39,6 +40,8 @@ class Session {
     bool Alive() const;
     // Whether the token wants a login before its private objects show.
     bool NeedsLogin() const;
+    // Whether the reader has its own PIN pad (CKF_PROTECTED_AUTHENTICATION_PATH).
+    bool HasPinPad() const;
 
     // Every object matching the template.
     Result<std::vector<CK_OBJECT_HANDLE>> Find(std::span<CK_ATTRIBUTE> match) const;
@@ -46,13 +49,21 @@ class Session {
     Result<Bytes> Attribute(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) const;
     Result<CK_ULONG> UlongAttribute(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) const;
 
+    // With `context_pin` the key asks for the PIN at every signature: the signature is
+    // authorised by a CKU_CONTEXT_SPECIFIC login with that PIN after C_SignInit (with none at
+    // all when the PIN is empty, for a reader with a PIN pad).
     Result<Bytes> Sign(CK_OBJECT_HANDLE key, CK_MECHANISM_TYPE mechanism,
-                       std::span<const std::uint8_t> data) const;
+                       std::span<const std::uint8_t> data,
+                       std::optional<std::span<const char>> context_pin = std::nullopt) const;
 
   private:
     Session(std::shared_ptr<Module> module, CK_SLOT_ID slot, CK_SESSION_HANDLE handle)
         : module_(std::move(module)), slot_(slot), handle_(handle) {}
     void Close();
+    // The error of a failed login, worded from the token's PIN flags after the try.
+    Error LoginError(CK_RV rv) const;
+    // A login for the signing operation just started; on failure the operation is ended.
+    Error ContextLogin(std::span<const char> pin, std::span<const std::uint8_t> data) const;
     CK_FUNCTION_LIST* F() const { return module_->Functions(); }
 
     std::shared_ptr<Module> module_;

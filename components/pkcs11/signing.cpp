@@ -67,18 +67,21 @@ std::optional<Bytes> EcdsaDerToRaw(std::span<const std::uint8_t> der, std::size_
 }
 
 Result<Bytes> SignSha256(const Session& session, const PrivateKey& key,
-                         std::span<const std::uint8_t> digest, EcdsaFormat format) {
+                         std::span<const std::uint8_t> digest, EcdsaFormat format,
+                         std::span<const char> pin) {
     if (digest.size() != kSha256Size) {
         return Error{ErrorKind::kInvalidArgument, CKR_ARGUMENTS_BAD,
                      "A SHA-256 digest has 32 bytes"};
     }
+    const auto context_pin =
+        key.always_authenticate ? std::optional<std::span<const char>>(pin) : std::nullopt;
     if (key.type == CKK_RSA)
-        return session.Sign(key.handle, CKM_RSA_PKCS, Sha256DigestInfo(digest));
+        return session.Sign(key.handle, CKM_RSA_PKCS, Sha256DigestInfo(digest), context_pin);
     if (key.type != CKK_EC) {
         return Error{ErrorKind::kUnsupportedKey, CKR_KEY_TYPE_INCONSISTENT,
                      "The key on the token cannot make this signature"};
     }
-    auto raw = session.Sign(key.handle, CKM_ECDSA, digest);
+    auto raw = session.Sign(key.handle, CKM_ECDSA, digest, context_pin);
     if (!raw.Ok() || format == EcdsaFormat::kRaw)
         return raw;
     auto der = EcdsaRawToDer(*raw);

@@ -17,9 +17,11 @@ enum class EcdsaFormat {
 inline constexpr std::size_t kSha256Size = 32;
 
 // RSA keys sign the DER DigestInfo of the digest with CKM_RSA_PKCS (PKCS#1 v1.5); EC keys
-// sign the digest with CKM_ECDSA.
+// sign the digest with CKM_ECDSA. A key that asks for the PIN at every signature gets `pin`
+// (empty on a reader with a PIN pad, which asks itself); other keys ignore it.
 Result<Bytes> SignSha256(const Session& session, const PrivateKey& key,
-                         std::span<const std::uint8_t> digest, EcdsaFormat format);
+                         std::span<const std::uint8_t> digest, EcdsaFormat format,
+                         std::span<const char> pin = {});
 
 // The DER DigestInfo that PKCS#1 v1.5 signs for a SHA-256 digest.
 Bytes Sha256DigestInfo(std::span<const std::uint8_t> digest);

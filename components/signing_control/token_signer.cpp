@@ -118,7 +118,9 @@ pkcs11::Result<SignedDocument> TokenSigner::Sign(std::span<const char> pin,
         return NoCertificate();
     const pkcs11::Session& session = *session_;
     auto cms = make(chosen->certificate.der, [&](std::span<const std::uint8_t> digest) {
-        return pkcs11::SignSha256(session, chosen->key, digest, pkcs11::EcdsaFormat::kDer);
+        // A key that asks for the PIN at every signature gets the PIN typed for this one.
+        return pkcs11::SignSha256(session, chosen->key, digest, pkcs11::EcdsaFormat::kDer,
+                                  session.HasPinPad() ? std::span<const char>() : pin);
     });
     if (!cms.Ok())
         return Forget(cms.error());

@@ -113,6 +113,31 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Torvel Test ec", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The key asks for the PIN at every signature: each reqLogin authorises one reqSign.
+TEST_F(HostSession, KeyAskingForThePinAtEverySignatureSignsOncePerLogin) {
+    Start(kAlwaysToken);
+    ASSERT_EQ(AnswerChallenge(false).Code(), 0);
+    const auto sign = [&](int generation, const Bytes& digest) {
+        return Ask(R"({"reqSign":{"generation":)" + std::to_string(generation) + R"(,"digest":")" +
+                   EncodeBase64(digest) + R"("}})");
+    };
+    const Bytes digest = Sha256("the document");
+    for (int generation : {3, 6}) {
+        ASSERT_EQ(
+            Ask(R"({"reqLogin":{"generation":)" + std::to_string(generation) + R"(,"pin":"1234"}})")
+                .Code(),
+            0);
+        const Reply signature = sign(generation + 1, digest);
+        ASSERT_EQ(signature.Code(), 0) << signature.Message();
+        EXPECT_TRUE(VerifiesWith(Tokens().always_certificate, digest,
+                                 DecodeBase64(signature.Text("replSign", "signature"))));
+        const Reply again = sign(generation + 2, digest);
+        EXPECT_NE(again.Code(), 0);
+        EXPECT_EQ(again.Message(), "The key needs the PIN for every signature: log in again");
+    }
+    ExpectCleanEnd();
+}
+
 TEST_F(HostSession, TamperedChallengeAnswerIsRefused) {
     Start();
     const Reply refused = AnswerChallenge(true);

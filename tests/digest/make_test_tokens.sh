@@ -8,6 +8,8 @@
 #   "Torvel EC":    EC P-256 key (id 01), its certificate stored under id 0e, so that only the
 #                   public key pairs them
 #   "Torvel Empty": no objects
+#   "Torvel Always": RSA 2048 key that asks for the PIN at every signature
+#                   (CKA_ALWAYS_AUTHENTICATE) and its certificate (id 01)
 set -euo pipefail
 dir=$1
 module=$2
@@ -54,3 +56,13 @@ make_certificate ec "-algorithm EC -pkeyopt ec_paramgen_curve:P-256" "digitalSig
 import "Torvel EC" ec 01 0e
 
 init_token "Torvel Empty"
+
+# softhsm2-util cannot mark a key; pkcs11-tool writes it with the attribute.
+init_token "Torvel Always"
+make_certificate always "-algorithm RSA -pkeyopt rsa_keygen_bits:2048" "nonRepudiation" 365
+openssl pkcs8 -topk8 -nocrypt -in "$dir/always.key" -outform DER -out "$dir/always.p8"
+pkcs11-tool --module "$module" --token-label "Torvel Always" --login --pin "$pin" \
+  --write-object "$dir/always.p8" --type privkey --id 01 --label always --always-auth >/dev/null
+pkcs11-tool --module "$module" --token-label "Torvel Always" --login --pin "$pin" \
+  --write-object "$dir/always.der" --type cert --id 01 --label always >/dev/null
+rm "$dir/always.p8"

@@ -41,6 +41,7 @@ struct Made {
         tokens.rsa_certificate = ReadBytes(dir.File("rsa.der"));
         tokens.rsa_second_certificate = ReadBytes(dir.File("rsa-second.der"));
         tokens.ec_certificate = ReadBytes(dir.File("ec.der"));
+        tokens.always_certificate = ReadBytes(dir.File("always.der"));
     }
 };
 

@@ -16,6 +16,8 @@ inline constexpr char kPin[] = "1234";
 inline constexpr char kRsaToken[] = "Torvel RSA";
 inline constexpr char kEcToken[] = "Torvel EC";
 inline constexpr char kEmptyToken[] = "Torvel Empty";
+// Its key asks for the PIN at every signature.
+inline constexpr char kAlwaysToken[] = "Torvel Always";
 
 struct TestTokens {
     std::string folder;
@@ -24,6 +26,7 @@ struct TestTokens {
     Bytes rsa_certificate;
     Bytes rsa_second_certificate;
     Bytes ec_certificate;
+    Bytes always_certificate;
 };
 
 // Made on first use; SOFTHSM2_CONF is set in this process to the tokens' configuration.
