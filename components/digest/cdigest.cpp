@@ -295,7 +295,14 @@ HRESULT CDigest::LoginWithPin(BSTR pin, LONG flags) {
     // Only our own login may stand without the PIN: one made by someone else is renewed, so
     // the PIN is checked.
     const bool renew = (flags & kLoginRenew) != 0 || !OwnLogin();
-    const pkcs11::Error error = m_session->Login(secret.Bytes(), renew);
+    pkcs11::Error error = m_session->Login(secret.Bytes(), renew);
+    if (error.kind == pkcs11::ErrorKind::kNoToken) {
+        // The card went away since the session opened; one in the reader now gets the login.
+        DropToken();
+        if (auto again = EnsureSession(); again.Failed())
+            return TokenFail(again);
+        error = m_session->Login(secret.Bytes(), true);
+    }
     m_bLoggedIn = !error.Failed();
     if (error.Failed())
         return TokenFail(error);

@@ -9,6 +9,8 @@
 //                TORVELHOST_TEST_FAKE_LOGINS (a file) so a test can see none was tried
 //   length       every login answers CKR_PIN_LEN_RANGE
 //   no-token     no token is present
+//   replaced     the card is swapped for another right after a login: the login's own search
+//                still works, the next answers CKR_DEVICE_REMOVED once and the login is gone
 // The right PIN is 1234.
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@ namespace {
 std::string g_mode;
 CK_FLAGS g_flags = 0;
 bool g_logged_in = false;
+int g_searches_since_login = -1;
 constexpr CK_SLOT_ID kSlot = 1;
 constexpr CK_SESSION_HANDLE kSession = 7;
 
@@ -32,6 +35,7 @@ CK_RV Initialize(void*) {
     if (g_mode == "locked-flag")
         g_flags |= CKF_USER_PIN_LOCKED;
     g_logged_in = false;
+    g_searches_since_login = -1;
     return CKR_OK;
 }
 
@@ -91,6 +95,7 @@ CK_RV Login(CK_SESSION_HANDLE, CK_USER_TYPE, CK_UTF8CHAR* pin, CK_ULONG length) 
         return CKR_PIN_LEN_RANGE;
     if (length == 4 && std::memcmp(pin, "1234", 4) == 0) {
         g_logged_in = true;
+        g_searches_since_login = 0;
         return CKR_OK;
     }
     if (g_mode == "count-low")
@@ -110,6 +115,10 @@ CK_RV Logout(CK_SESSION_HANDLE) {
 }
 
 CK_RV FindObjectsInit(CK_SESSION_HANDLE, CK_ATTRIBUTE*, CK_ULONG) {
+    if (g_mode == "replaced" && g_searches_since_login >= 0 && ++g_searches_since_login == 2) {
+        g_logged_in = false;
+        return CKR_DEVICE_REMOVED;
+    }
     return CKR_OK;
 }
 CK_RV FindObjects(CK_SESSION_HANDLE, CK_OBJECT_HANDLE*, CK_ULONG, CK_ULONG* count) {

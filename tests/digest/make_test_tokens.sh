@@ -59,7 +59,7 @@ init_token "Torvel Empty"
 
 # softhsm2-util cannot mark a key; pkcs11-tool writes it with the attribute.
 init_token "Torvel Always"
-make_certificate always "-algorithm RSA -pkeyopt rsa_keygen_bits:2048" "nonRepudiation" 365
+make_certificate always "-algorithm RSA -pkeyopt rsa_keygen_bits:2048" "nonRepudiation,digitalSignature" 365
 openssl pkcs8 -topk8 -nocrypt -in "$dir/always.key" -outform DER -out "$dir/always.p8"
 pkcs11-tool --module "$module" --token-label "Torvel Always" --login --pin "$pin" \
   --write-object "$dir/always.p8" --type privkey --id 01 --label always --always-auth >/dev/null

@@ -50,6 +50,39 @@ INSTANTIATE_TEST_SUITE_P(
                       PinCase{"length", "12", 8, "The PIN has the wrong length or characters"},
                       PinCase{"no-token", "1234", 5, "No token found: insert your card"}));
 
+// A card swapped between login and use: the component notices, takes a new session and asks
+// for a login, never for a card while one is in the reader.
+TEST(CardReplaced, AsksForALoginNotForTheCard) {
+    TempDir dir;
+    EnvGuard fake_pin("TORVELHOST_TEST_FAKE_PIN", "replaced");
+    EnvGuard components("TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR);
+    EnvGuard config("XDG_CONFIG_HOME", dir.path());
+    CoInitialize(nullptr);
+    {
+        ComPtr<IDigest> digest;
+        ASSERT_EQ(
+            CoCreateInstance(CLSID_CDigest, nullptr, CLSCTX_ALL, IID_IDigest, digest.PutVoid()),
+            S_OK);
+        const std::string configuration = R"({"module":")" TORVEL_FAKE_PKCS11 R"("})";
+        digest->SetConfiguration(Bstr(AnsiToWide(configuration)).Get());
+        digest->SetMode(0);
+        digest->LoginWithPin(Bstr(u"1234").Get(), 10);
+        LONG failed = 0;
+        LONG number = 0;
+        Bstr message;
+        digest->QueryLastError(&failed, &number, message.Put());
+        ASSERT_EQ(failed, 0) << WideToAnsi(message.View());
+        LONG certificate = 0;
+        LONG count = 0;
+        digest->SetMode(1);
+        digest->SelectCertificate(Bstr(u"").Get(), 1, &certificate, &count);
+        digest->QueryLastError(&failed, &number, message.Put());
+        EXPECT_EQ(number, 9);
+        EXPECT_EQ(WideToAnsi(message.View()), "Not logged in");
+    }
+    CoUninitialize();
+}
+
 TEST(PinStatusBlocked, BlockedTokenIsNotTriedAgain) {
     TempDir dir;
     EnvGuard fake_pin("TORVELHOST_TEST_FAKE_PIN", "locked-flag");

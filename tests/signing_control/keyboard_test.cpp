@@ -220,6 +220,20 @@ TEST_F(KeyboardSigning, PinEnterAndEnterSign) {
     EXPECT_EQ(check.content, document);
 }
 
+// A key that asks for the PIN at every signature signs with the PIN typed into the dialog.
+TEST_F(KeyboardSigning, KeyAskingForThePinAtEverySignatureSigns) {
+    ASSERT_EQ(digest::SaveSettings({Tokens().module, kAlwaysToken}), "");
+    const std::string text = "Signed with a qualified key.\n";
+    const Bytes document(text.begin(), text.end());
+    const Session session = Run({Append(document), kSign, kRead}, kPin, "Return");
+    ASSERT_FALSE(session.timed_out);
+    ASSERT_EQ(session.replies.size(), 3u) << session.errors;
+    EXPECT_EQ(session.replies[1], R"({"replInteractiveSign":{"generation":5}})");
+    const CmsCheck check = VerifyCms(DataOf(session.replies[2]), Tokens().always_certificate);
+    EXPECT_TRUE(check.verified) << check.output;
+    EXPECT_EQ(check.content, document);
+}
+
 TEST_F(KeyboardSigning, EscapeCancelsAndKeepsTheBuffer) {
     const Bytes document = {'%', 'P', 'D', 'F', '-', '1', '.', '4', 0x00, 0xFF};
     const Session session = Run({Append(document), kSign, kRead}, "", "Escape");

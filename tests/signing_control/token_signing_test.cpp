@@ -40,8 +40,10 @@ TEST_P(TokenSigning, GivesCmsThatOpensslVerifies) {
     const Bytes document = ToBytes(c.document);
     auto result = signer.Sign(std::string_view(kPin), document, c.detached, {});
     ASSERT_TRUE(result.Ok()) << result.error().message;
-    const Bytes& expected_certificate =
-        c.token == std::string(kEcToken) ? Tokens().ec_certificate : Tokens().rsa_certificate;
+    const Bytes& expected_certificate = c.token == std::string(kEcToken) ? Tokens().ec_certificate
+                                        : c.token == std::string(kAlwaysToken)
+                                            ? Tokens().always_certificate
+                                            : Tokens().rsa_certificate;
     EXPECT_EQ(result->certificate, expected_certificate);
 
     const CmsCheck check = c.detached
@@ -58,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SignCase{"Rsa", kRsaToken, "%PDF-1.4 a document\n\x01\x02", false},
                       SignCase{"RsaDetached", kRsaToken, "detached text", true},
                       SignCase{"Ec", kEcToken, std::string("binary\0data", 11), false},
+                      // The key asks for the PIN at every signature.
+                      SignCase{"AlwaysAuthenticate", kAlwaysToken, "qualified", false},
                       SignCase{"EmptyDocument", kRsaToken, "", false}),
     [](const auto& info) { return info.param.name; });
 
