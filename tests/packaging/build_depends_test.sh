@@ -39,7 +39,7 @@ logged "apt-get build-dep" apt-get build-dep -y -qq --no-install-recommends /roo
 logged "apt-get install lintian" apt-get install -y -qq --no-install-recommends lintian
 echo "build_depends_test: Build-Depends installed in $(($(date +%s) - start)) s"
 
-git clone -q --depth 1 "file://$debian_root_source" "$root/root/torvelhost"
+debian_root_clone "$root"
 logged "package.sh deb" sh -c \
   'cd /root/torvelhost && bash scripts/package.sh deb --development-cert --out /root/out'
 deb=$(ls "$root"/root/out/torvelhost_*~devcert_*.deb)

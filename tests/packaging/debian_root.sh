@@ -7,6 +7,8 @@
 #   debian_root_run FOLDER CMD...  runs CMD inside it, with /proc and /dev/pts mounted in a
 #                                  mount namespace of its own, so nothing stays mounted when it
 #                                  ends
+#   debian_root_clone FOLDER       clones the checkout's committed HEAD into FOLDER/root/torvelhost,
+#                                  as CI and a new user clone it
 #   debian_root_remove FOLDER      removes it, never crossing into another file system
 
 debian_root_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -67,6 +69,10 @@ debian_root_run() {
      root=$1 && shift && exec chroot "$root" "$@"' \
     sh "$folder" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+debian_root_clone() {
+  git clone -q --depth 1 "file://$debian_root_source" "$1/root/torvelhost"
 }
 
 debian_root_remove() {
