@@ -31,15 +31,15 @@ logged() {
   in_root "$@" >"$work/$name.log" 2>&1 || { tail -n 40 "$work/$name.log" >&2; fail "$name failed"; }
 }
 
-# The control file alone, in a folder as apt-get build-dep reads a source tree.
+debian_root_clone "$root"
+# The clone's control file alone, in a folder as apt-get build-dep reads a source tree.
 mkdir -p "$root/root/control/debian"
-cp "$debian_root_source/packaging/debian/control" "$root/root/control/debian/"
+cp "$root/root/torvelhost/packaging/debian/control" "$root/root/control/debian/"
 logged "apt-get update" apt-get update -qq
 logged "apt-get build-dep" apt-get build-dep -y -qq --no-install-recommends /root/control
 logged "apt-get install lintian" apt-get install -y -qq --no-install-recommends lintian
 echo "build_depends_test: Build-Depends installed in $(($(date +%s) - start)) s"
 
-debian_root_clone "$root"
 logged "package.sh deb" sh -c \
   'cd /root/torvelhost && bash scripts/package.sh deb --development-cert --out /root/out'
 deb=$(ls "$root"/root/out/torvelhost_*~devcert_*.deb)
