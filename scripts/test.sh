@@ -31,8 +31,10 @@ timed() {
 
 # The fresh-root stages wait mostly on Debian's registry while the builds here use the
 # processors, so they run alongside the fuzzers and the default build, into their logs, and are
-# waited for before the first test suite, which is then alone on the machine.
+# waited for before the first test suite, which is then alone on the machine. Their failure
+# fails the run at its end, after the test suites.
 alongside=""
+alongside_failed=0
 alongside_logs=(debian-root fresh-demo build-depends)
 fresh_roots() {
   local status=0
@@ -65,7 +67,8 @@ join_alongside() {
 report() {
   local status=$? passed failed
   trap - EXIT
-  join_alongside || status=1
+  join_alongside || alongside_failed=1
+  [ "$alongside_failed" = 0 ] || [ "$status" != 0 ] || status=1
   passed=$(grep -c $'\tpassed$' "$times" || true)
   failed=$(grep -c $'\tfailed$' "$times" || true)
   echo
@@ -94,7 +97,7 @@ fi
 timed fuzzers bash scripts/fuzz.sh "${TORVELHOST_FUZZ_SECONDS:-60}"
 for preset in default asan; do
   timed "$preset: build" sh -c 'cmake --preset "$1" && cmake --build --preset "$1"' sh "$preset"
-  join_alongside
+  join_alongside || alongside_failed=1
   timed "$preset: tests" ctest --preset "$preset" -j2
 done
 # The Windows build, tested under Wine with the default build's process tests.
