@@ -24,11 +24,15 @@ debian_root_make "$root"
 in_root() { debian_root_run "$root" "$@"; }
 fail() { echo "build_depends_test: $*" >&2; exit 1; }
 
-# logged NAME CMD...: runs CMD inside the root into NAME's log, printed when it fails.
+# logged NAME CMD...: runs CMD inside the root into NAME's log; when it fails, prints the log's
+# errors (CMake's "A required package was not found" among them) and its end.
 logged() {
   local name=$1
   shift
-  in_root "$@" >"$work/$name.log" 2>&1 || { tail -n 40 "$work/$name.log" >&2; fail "$name failed"; }
+  in_root "$@" >"$work/$name.log" 2>&1 && return 0
+  grep -iE -B1 'error|not found' "$work/$name.log" | head -n 30 >&2 || true
+  tail -n 15 "$work/$name.log" >&2
+  fail "$name failed"
 }
 
 debian_root_clone "$root"
