@@ -1,5 +1,5 @@
 # A fresh minimal Debian root of this machine's release, as a new machine has it, for the
-# package tests and the demo's timing; sourced. Needs root (debootstrap, chroot, mounts).
+# package and fresh-root tests and the demo's timing; sourced. Needs root (debootstrap, chroot, mounts).
 #
 #   debian_root_cache              makes the root with debootstrap once and keeps it as a
 #                                  tarball in build/debian-root/; prints the tarball's path
@@ -7,8 +7,8 @@
 #   debian_root_run FOLDER CMD...  runs CMD inside it, with /proc and /dev/pts mounted in a
 #                                  mount namespace of its own, so nothing stays mounted when it
 #                                  ends
-#   debian_root_clone FOLDER       clones the checkout's committed HEAD into FOLDER/root/torvelhost,
-#                                  as CI and a new user clone it
+#   debian_root_clone FOLDER       clones the checkout's committed HEAD into
+#                                  FOLDER/root/torvelhost, as CI and a new user clone it
 #   debian_root_remove FOLDER      removes it, never crossing into another file system
 
 debian_root_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
