@@ -1,5 +1,6 @@
 # A fresh minimal Debian root of this machine's release, as a new machine has it, for the
-# package and fresh-root tests and the demo's timing; sourced. Needs root (debootstrap, chroot, mounts).
+# package and fresh-root tests and the demo's timing; sourced. Needs root (debootstrap, chroot,
+# mounts).
 #
 #   debian_root_cache              makes the root with debootstrap once and keeps it as a
 #                                  tarball in build/debian-root/; prints the tarball's path
