@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Times the main job as a new user meets it: `bash scripts/demo.sh` in a fresh minimal Debian
-# root (tests/packaging/debian_root.sh), where it installs its packages, builds the product and
-# runs the session. Prints the wall-clock and processor time of the package installation, of
-# the rest (build and session) and of the whole: on a busy machine the processor time tells what
-# the wall clock would be on an idle one. Needs root. Not run by the tests.
+# Times the main job as a new user meets it: `bash scripts/demo.sh` in a clean clone of the
+# checkout's committed HEAD in a fresh minimal Debian root (tests/packaging/debian_root.sh),
+# where it installs its packages, builds the product and runs the session. Prints the wall-clock
+# and processor time of the package installation, of the rest (build and session) and of the
+# whole: on a busy machine the processor time tells what the wall clock would be on an idle one.
+# Needs root. tests/packaging/fresh_demo_test.sh runs the same job, as one, in the tests.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=tests/packaging/debian_root.sh
@@ -13,9 +14,7 @@ work=$(mktemp -d /tmp/demo-bench-XXXXXX)
 trap 'debian_root_remove "$work"' EXIT
 root=$work/root
 debian_root_make "$root"
-mkdir -p "$root/root/source"
-tar -C "$source_dir" --exclude=./build --exclude=./dist --exclude=./.git \
-  --exclude=./extension/node_modules -cf - . | tar -C "$root/root/source" -xf -
+debian_root_clone "$root"
 
 # phase NAME COMMAND...: runs COMMAND inside the root and keeps its wall-clock and processor
 # seconds (user and system, of every process it started).
@@ -30,8 +29,8 @@ phase() {
   cpu[$name]=$(((after - before) / $(getconf CLK_TCK)))
 }
 declare -A wall cpu
-phase packages bash /root/source/scripts/install-deps.sh product demo
-phase rest bash /root/source/scripts/demo.sh
+phase packages bash /root/torvelhost/scripts/install-deps.sh product demo
+phase rest bash /root/torvelhost/scripts/demo.sh
 tail -n 1 "$work/log"
 grep -q "Verified OK" "$work/log" || { echo "demo_bench: the session did not verify" >&2; exit 1; }
 printf 'demo.sh on a fresh Debian root (%s cores, load %s at the end), seconds:\n' "$(nproc)" \

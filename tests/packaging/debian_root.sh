@@ -1,11 +1,15 @@
 # A fresh minimal Debian root of this machine's release, as a new machine has it, for the
-# package tests and the demo's timing; sourced. Needs root (debootstrap, chroot, mounts).
+# package and fresh-root tests and the demo's timing; sourced. Needs root (debootstrap, chroot,
+# mounts).
 #
-#   debian_root_make FOLDER        lays a fresh root into FOLDER (made by debootstrap once and
-#                                  kept as a tarball in build/debian-root/)
+#   debian_root_cache              makes the root with debootstrap once and keeps it as a
+#                                  tarball in build/debian-root/; prints the tarball's path
+#   debian_root_make FOLDER        lays a fresh root into FOLDER from that tarball
 #   debian_root_run FOLDER CMD...  runs CMD inside it, with /proc and /dev/pts mounted in a
 #                                  mount namespace of its own, so nothing stays mounted when it
 #                                  ends
+#   debian_root_clone FOLDER       clones the checkout's committed HEAD into
+#                                  FOLDER/root/torvelhost, as CI and a new user clone it
 #   debian_root_remove FOLDER      removes it, never crossing into another file system
 
 debian_root_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -28,8 +32,8 @@ debian_root_mirror() {
   fi
 }
 
-debian_root_make() {
-  local folder=$1 codename cache mirror staging
+debian_root_cache() {
+  local codename cache mirror staging
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   cache=$debian_root_source/build/debian-root/$codename-minbase.tar
   if [ ! -f "$cache" ]; then
@@ -45,6 +49,12 @@ debian_root_make() {
     debian_root_remove "$staging"
     rm -f "$staging.log"
   fi
+  echo "$cache"
+}
+
+debian_root_make() {
+  local folder=$1 cache
+  cache=$(debian_root_cache)
   mkdir -p "$folder"
   tar -C "$folder" -xf "$cache"
   # The root folder is open to all, as on a machine (debootstrap's own came from mktemp).
@@ -60,6 +70,10 @@ debian_root_run() {
      root=$1 && shift && exec chroot "$root" "$@"' \
     sh "$folder" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+debian_root_clone() {
+  git clone -q --depth 1 "file://$debian_root_source" "$1/root/torvelhost"
 }
 
 debian_root_remove() {

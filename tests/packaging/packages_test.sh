@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the packages as a deployer does and tests them as a user installs them: the build
+# Builds the installers as a deployer does and tests them as a user installs them: the build
 # refuses the development certificate unless asked for, and says so when it was; the test
-# packages (with the development certificate, whose key the demo session answers with) then go
-# through deb_test.sh in a fresh Debian root and msi_test.sh under Wine. Needs root.
+# installers (with the development certificate) then go through msi_test.sh under Wine. The
+# Debian package is built and installed in fresh Debian roots by build_depends_test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=build/package/test-dist
@@ -42,9 +42,4 @@ higher=${version%.*}.$((${version##*.} + 1))
 bash scripts/package.sh msi --development-cert --version "$higher" --out "$out/higher"
 bash tests/packaging/msi_test.sh "$x64" "$out/higher/torvelhost-$higher-devcert-x64.msi" "$x86"
 
-bash scripts/package.sh deb --development-cert --out "$out"
-deb=$(ls "$out"/torvelhost_*~devcert_*.deb)
-[[ $(dpkg-deb -f "$deb" Description) == *"development certificate"* ]] ||
-  fail "the test package's description does not name the development certificate"
-bash tests/packaging/deb_test.sh "$deb"
 echo "packages_test: passed"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The main job as a new user meets it: a clean clone of the checkout's committed HEAD (as CI
+# clones it) in a fresh minimal Debian 12 root (tests/packaging/debian_root.sh), where
+# `bash scripts/demo.sh`, run as the README says, installs its packages, builds the product and
+# must end its session with "Verified OK". A library the product's build asks for that the
+# `product` list does not install, or a tool of the session that the `demo` list does not,
+# fails it. Prints its time, wall clock and processor (bench/fresh_debian/demo_bench.sh parts
+# it into the packages and the rest). Needs root.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/packaging/debian_root.sh
+. "$here/debian_root.sh"
+
+start=$(date +%s)
+work=$(mktemp -d /tmp/fresh-demo-XXXXXX)
+trap 'debian_root_remove "$work"' EXIT
+trap 'echo "fresh_demo_test: failed at line $LINENO" >&2' ERR
+root=$work/root
+debian_root_make "$root"
+debian_root_clone "$root"
+echo "fresh_demo_test: bash scripts/demo.sh in a fresh Debian root, from a clone of" \
+  "$(git -C "$root/root/torvelhost" log -1 --format='%h %s')"
+debian_root_run "$root" sh -c 'cd /root/torvelhost && bash scripts/demo.sh' >"$work/demo.log" 2>&1 ||
+  { tail -n 40 "$work/demo.log" >&2; echo "fresh_demo_test: demo.sh failed" >&2; exit 1; }
+tail -n 1 "$work/demo.log"
+grep -q "Verified OK" "$work/demo.log" ||
+  { tail -n 40 "$work/demo.log" >&2; echo "fresh_demo_test: the session did not verify" >&2; exit 1; }
+# The processor seconds of every process the run waited for (user and system).
+cpu=$(awk -v tick="$(getconf CLK_TCK)" '{ print int(($14 + $15 + $16 + $17) / tick) }' /proc/$$/stat)
+echo "fresh_demo_test: passed in $(($(date +%s) - start)) s ($cpu s of processor time)"
