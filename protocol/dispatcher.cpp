@@ -35,18 +35,37 @@ constexpr Route kRoutes[] = {
     {"/reqReadBuffer", HandleReadBuffer},
 };
 
+// Wipes the request text when the dispatch ends, whichever way it ends, unless released: a
+// request that holds a PIN keeps it there after the in-place parse, and one that does not
+// parse may hold one in any form.
+class RequestWipe {
+  public:
+    explicit RequestWipe(std::string& request) : request_(request) {}
+    RequestWipe(const RequestWipe&) = delete;
+    RequestWipe& operator=(const RequestWipe&) = delete;
+    ~RequestWipe() {
+        if (armed_)
+            WipeSecret(request_.data(), request_.size());
+    }
+    void Release() { armed_ = false; }
+
+  private:
+    std::string& request_;
+    bool armed_ = true;
+};
+
 }  // namespace
 
 std::string DispatchRequest(CSignerContext& context, std::string request) {
+    RequestWipe wipe(request);
     // Small requests fit in a pool on the stack; larger ones spill over to the heap.
     char pool[4096];
     rapidjson::MemoryPoolAllocator<> allocator(pool, sizeof pool);
     JsonDocument document(&allocator);
     if (!ParseRequestInPlace(request, &document))
         return kParseErrorReply;
-    // The parse leaves the strings where they were, so a PIN is in the request text until it
-    // is wiped, whichever route answers.
-    const bool holds_pin = FindMember(document, kLoginRoute) != nullptr;
+    if (!FindMember(document, kLoginRoute))
+        wipe.Release();
     std::string reply = kEmptyReply;
     for (const Route& route : kRoutes) {
         if (FindMember(document, route.pointer)) {
@@ -54,8 +73,6 @@ std::string DispatchRequest(CSignerContext& context, std::string request) {
             break;
         }
     }
-    if (holds_pin)
-        WipeSecret(request.data(), request.size());
     return reply;
 }
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/checked_library.h"
+
 namespace torvel::pkcs11 {
 namespace {
 
@@ -54,11 +56,12 @@ Result<std::shared_ptr<Module>> Module::Load(const std::string& requested) {
             return module;
     }
 
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = ::dlerror();
-        return ModuleError(path, reason ? reason : "it cannot be loaded");
-    }
+    // A module runs as the user with the token's secrets at hand: it passes the checks of a
+    // component.
+    const CheckedLibrary checked = LoadCheckedLibrary(path);
+    if (!checked.handle)
+        return ModuleError(path, checked.reason);
+    void* library = checked.handle;
     // p11-kit writes its warnings to standard error unless told to keep quiet; a module built
     // on it (the proxy is) carries the switch.
     if (auto quiet = reinterpret_cast<void (*)()>(::dlsym(library, "p11_kit_be_quiet")))

@@ -5,7 +5,6 @@
 #include "platform/posix/com_runtime.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/checked_library.h"
 #include "platform/com.h"
 #include "platform/guid.h"
 #include "platform/system.h"
@@ -61,26 +61,6 @@ HRESULT CreateFromFactory(IClassFactory* factory, IUnknown* outer, REFIID riid, 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-// Whether `path` belongs to root or to us and nobody else may write it.
-bool OnlyOwnerWrites(const std::string& path) {
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0)
-        return false;
-    return (status.st_uid == 0 || status.st_uid == ::geteuid()) &&
-           (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Code is loaded only from a file and a folder that only root or we can change, as ssh and sudo
-// ask of what they load: anyone else who may write there could run code as us.
-bool SafeToLoad(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return false;
-    const std::string file(resolved);
-    std::free(resolved);
-    return OnlyOwnerWrites(file) && OnlyOwnerWrites(FolderOf(file));
 }
 
 }  // namespace
@@ -189,17 +169,19 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     }
     if (path.empty())
         return REGDB_E_CLASSNOTREG;
-    if (!SafeToLoad(path))
-        return E_ACCESSDENIED;
-
     auto& loaded = LoadedLibraries();
     void* library = nullptr;
     if (auto it = loaded.find(path); it != loaded.end()) {
         library = it->second;
     } else {
-        library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library)
+        // Code is loaded only from where no one but root and we can change it, as ssh and sudo
+        // ask of what they load: anyone else who may write there could run code as us.
+        const torvel::CheckedLibrary checked = torvel::LoadCheckedLibrary(path);
+        if (checked.failure == torvel::CheckedLibrary::Failure::kUnsafe)
+            return E_ACCESSDENIED;
+        if (!checked.handle)
             return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+        library = checked.handle;
         loaded.emplace(path, library);
     }
     auto get_class_object =

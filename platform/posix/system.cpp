@@ -65,19 +65,39 @@ struct NamedMutex::Handle {
     int fd = -1;
 };
 
-NamedMutex::NamedMutex(std::string_view name) : handle_(std::make_unique<Handle>()) {
-    std::string folder;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        folder = runtime;
-    } else {
-        folder = "/tmp/torvelhost-" + std::to_string(::getuid());
-        ::mkdir(folder.c_str(), 0700);
+namespace {
+
+// The folder for lock files, open: the user's runtime folder, else a folder of the user's own
+// under /tmp, made private or taken only when it is a real folder that is ours alone; -1 when
+// there is none we may use.
+int OpenLockFolder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        return ::open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = "/tmp/torvelhost-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status;
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && status.st_uid == ::geteuid() &&
+        (status.st_mode & 07777) == 0700) {
+        return fd;
     }
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+}  // namespace
+
+NamedMutex::NamedMutex(std::string_view name) : handle_(std::make_unique<Handle>()) {
+    const int folder = OpenLockFolder();
+    if (folder < 0)
+        return;
     std::string file;
     for (char c : name)
         file.push_back(c == '\\' || c == '/' ? '_' : c);
-    const std::string path = folder + "/" + file + ".lock";
-    handle_->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    file += ".lock";
+    handle_->fd = ::openat(folder, file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    ::close(folder);
     if (handle_->fd >= 0)
         ::flock(handle_->fd, LOCK_SH | LOCK_NB);
 }

@@ -179,6 +179,24 @@ TEST_F(TokenComponent, DefaultModuleReachesTokensRegisteredWithP11Kit) {
         VerifiesWith(Tokens().ec_certificate, value, SignDigest(MakeDigest(value), certificate)));
 }
 
+// The module named in the settings runs with the token's secrets at hand: one that others may
+// replace is not loaded, and the error says why.
+TEST_F(TokenComponent, ModuleOthersMayChangeIsRefused) {
+    Tokens();
+    TempDir folder;
+    const std::string module = folder.File("libsofthsm2.so");
+    std::filesystem::copy_file(TORVEL_SOFTHSM_MODULE, module);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0777));
+    ASSERT_EQ(digest_->SetConfiguration(
+                  Bstr(AnsiToWide(R"({"module":")" + module + R"(","token":")" + kRsaToken + "\"}"))
+                      .Get()),
+              S_OK);
+    const LastError error = Login(kPin);
+    EXPECT_TRUE(error.failed);
+    EXPECT_EQ(error.message, "Cannot use the PKCS#11 module " + module + ": the folder " +
+                                 folder.path() + " may be changed by others");
+}
+
 TEST_F(TokenComponent, ConfigureRemembersTheTokenAndCommitPersistsIt) {
     Tokens();
     ASSERT_EQ(digest_->SetConfiguration(

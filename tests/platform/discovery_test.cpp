@@ -7,6 +7,7 @@
 
 #include "contracts/idigest.h"
 #include "platform/com_ptr.h"
+#include "platform/posix/checked_library_seam.h"
 #include "platform/posix/com_runtime.h"
 #include "platform/system.h"
 #include "tests/platform/tiny_component.h"
@@ -61,7 +62,8 @@ struct FailureCase {
         kNoExports,
         kComponent,
         kGroupWritableComponent,
-        kComponentInWorldWritableFolder
+        kComponentInWorldWritableFolder,
+        kComponentBelowWorldWritableFolder
     } file;
     IID riid;
     HRESULT status;
@@ -76,6 +78,8 @@ class DiscoveryFailure : public Discovery, public ::testing::WithParamInterface<
 TEST_P(DiscoveryFailure, GivesThePlatformStatusAndItsText) {
     const FailureCase& c = GetParam();
     TempDir folder;
+    // The only folder searched.
+    std::string search = folder.path();
     switch (c.file) {
         case FailureCase::kNothing:
             break;
@@ -99,8 +103,17 @@ TEST_P(DiscoveryFailure, GivesThePlatformStatusAndItsText) {
             std::filesystem::permissions(folder.path(), std::filesystem::perms::others_write,
                                          std::filesystem::perm_options::add);
             break;
+        case FailureCase::kComponentBelowWorldWritableFolder:
+            // A safe folder inside one that others may change: they may replace it whole.
+            search = folder.File("inner");
+            std::filesystem::create_directory(search);
+            std::filesystem::permissions(search, std::filesystem::perms(0755));
+            std::filesystem::permissions(folder.path(), std::filesystem::perms(0777));
+            std::filesystem::copy_file(TINY_COMPONENT_FILE,
+                                       search + "/" + posix::ComponentFileName(kOtherClsid));
+            break;
     }
-    EnvGuard path(kPathVariable, folder.path());
+    EnvGuard path(kPathVariable, search);
 
     EXPECT_EQ(Create(kOtherClsid, c.riid), c.status);
     const std::u16string text = SystemStatusText(c.status);
@@ -121,7 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"component_others_may_change", FailureCase::kGroupWritableComponent,
                     IID_ITinyProbe, E_ACCESSDENIED},
         FailureCase{"component_in_folder_others_may_change",
-                    FailureCase::kComponentInWorldWritableFolder, IID_ITinyProbe, E_ACCESSDENIED}),
+                    FailureCase::kComponentInWorldWritableFolder, IID_ITinyProbe, E_ACCESSDENIED},
+        FailureCase{"component_below_a_folder_others_may_change",
+                    FailureCase::kComponentBelowWorldWritableFolder, IID_ITinyProbe,
+                    E_ACCESSDENIED}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Discovery, SearchesEveryFolderOfTheVariableInOrder) {
@@ -142,6 +158,28 @@ TEST_F(Discovery, SearchesEveryFolderOfTheVariableInOrder) {
         EnvGuard path(kPathVariable, broken.path() + ":" + good.path());
         EXPECT_EQ(Create(kOtherClsid), HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
     }
+}
+
+// Swaps the checked file for the library without exports, as someone could between a check by
+// path and a load by path.
+std::string g_swap_from;
+void SwapAfterCheck(const std::string& path) {
+    std::filesystem::rename(g_swap_from, path);
+}
+
+TEST_F(Discovery, LoadsTheFileThatWasChecked) {
+    TempDir folder;
+    CopyAs(TINY_COMPONENT_FILE, folder, kOtherClsid);
+    g_swap_from = folder.File("swapped.so");
+    std::filesystem::copy_file(NO_EXPORTS_FILE, g_swap_from);
+    EnvGuard path(kPathVariable, folder.path());
+    posix::SetAfterLibraryCheck(SwapAfterCheck);
+    LONG answer = 0;
+    const HRESULT hr = Answer(kOtherClsid, &answer);
+    posix::SetAfterLibraryCheck(nullptr);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(answer, kTinyComponentAnswer);
+    EXPECT_FALSE(std::filesystem::exists(g_swap_from));
 }
 
 TEST_F(Discovery, VariableReplacesTheBuiltInPlaces) {

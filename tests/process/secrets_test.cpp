@@ -124,8 +124,9 @@ std::optional<std::string> ProcessMemory(pid_t pid) {
     return all;
 }
 
-// After a login, neither the request, nor the read-ahead, nor the wide copy handed to the
-// component keeps the PIN anywhere in the host's memory.
+// After a login, and after a login request that does not parse, neither the request, nor the
+// read-ahead, nor the wide copy handed to the component keeps the PIN anywhere in the host's
+// memory.
 TEST(Secrets, PinLeavesNoCopyInTheRunningHost) {
     if (HostUnderWine())
         GTEST_SKIP() << "reads the memory of a Linux process";
@@ -135,7 +136,8 @@ TEST(Secrets, PinLeavesNoCopyInTheRunningHost) {
     for (const std::string& request :
          {std::string(R"({"reqGetChallenge":{"generation":1}})"),
           std::string(R"({"reqVerifyChallenge":{"generation":2,"encryptedChallenge":"c2lnbg=="}})"),
-          R"({"reqLogin":{"generation":3,"pin":")" + pin + R"("}})"}) {
+          R"({"reqLogin":{"generation":3,"pin":")" + pin + R"("}})",
+          R"({"reqLogin":{"generation":4,"pin":")" + pin + R"("}} x)"}) {
         ASSERT_FALSE(live.Ask(request).empty()) << request;
     }
     const auto memory = ProcessMemory(live.pid());

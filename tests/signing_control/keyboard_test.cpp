@@ -2,11 +2,6 @@
 // would: the PIN typed, Enter to sign, Enter for OK; or Escape to give up; and what the PIN
 // typed there leaves behind for the page's later requests. Keys are real X input events.
 // Skipped when Xvfb cannot start.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -27,70 +22,14 @@
 #include "tests/support/env_guard.h"
 #include "tests/support/host_conversation.h"
 #include "tests/support/host_process.h"
-
-extern char** environ;
+#include "tests/support/x_server.h"
 
 namespace torvel::test {
 namespace {
 
 using ::testing::HasSubstr;
 
-constexpr char kXvfb[] = "/usr/bin/Xvfb";
 constexpr char kXdotool[] = "/usr/bin/xdotool";
-
-// An X server of its own, on the first free display.
-class XServer {
-  public:
-    static std::unique_ptr<XServer> Start() {
-        if (::access(kXvfb, X_OK) != 0 || ::access(kXdotool, X_OK) != 0)
-            return nullptr;
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return nullptr;
-        // The display number arrives on the pipe, which the server gets as descriptor 3.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> arguments = {kXvfb, "-displayfd",   "3",         "-screen",
-                                              "0",   "1280x1024x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, kXvfb, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        auto server = std::unique_ptr<XServer>(new XServer(spawned == 0 ? pid : -1));
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        char c = 0;
-        while (spawned == 0 && ::poll(&wait, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 &&
-               c != '\n') {
-            number += c;
-        }
-        ::close(fds[0]);
-        if (number.empty())
-            return nullptr;
-        server->display = ":" + number;
-        return server;
-    }
-
-    ~XServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    std::string display;
-
-  private:
-    explicit XServer(pid_t pid) : pid_(pid) {}
-    pid_t pid_;
-};
 
 struct Session {
     std::vector<std::string> replies;
@@ -102,9 +41,10 @@ struct Session {
 class KeyboardSigning : public ::testing::Test {
   protected:
     void SetUp() override {
-        server_ = XServer::Start();
+        if (::access(kXdotool, X_OK) == 0)
+            server_ = XServer::Start();
         if (!server_)
-            GTEST_SKIP() << "Xvfb cannot start here";
+            GTEST_SKIP() << "Xvfb or xdotool is missing here";
         Tokens();
         config_env_.emplace("XDG_CONFIG_HOME", config_home_.path());
         ASSERT_EQ(digest::SaveSettings({Tokens().module, kRsaToken}), "");
@@ -113,13 +53,13 @@ class KeyboardSigning : public ::testing::Test {
     ProcessResult Xdotool(std::vector<std::string> arguments) {
         return RunProcess(kXdotool, "",
                           {.arguments = std::move(arguments),
-                           .environment = {{"DISPLAY", server_->display}},
+                           .environment = {{"DISPLAY", server_->display()}},
                            .timeout = std::chrono::seconds(20)});
     }
 
     // The host's environment: the dialog on our X server, the component and the test tokens.
     std::map<std::string, std::string> HostEnvironment() const {
-        return {{"DISPLAY", server_->display},
+        return {{"DISPLAY", server_->display()},
                 {"QT_QPA_PLATFORM", "xcb"},
                 {"TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR},
                 {"XDG_CONFIG_HOME", config_home_.path()},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/host_process.h"
+#include "tests/support/x_server.h"
 
 namespace torvel::test {
 namespace {
@@ -118,7 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"DISPLAY", ":97"}, {"QT_QPA_PLATFORM", "xcb"}},
                  {kSign},
                  {ErrorReply(5, 2, "The signing dialog could not be shown")},
-                 {"WAYLAND_DISPLAY"}}),
+                 {"WAYLAND_DISPLAY"}},
+        SignCase{"MissingPlatformPluginIsAnError",
+                 {{"QT_QPA_PLATFORM", "torvelhost-missing"}},
+                 {Append(kHello), kSign, kSign, kRead},
+                 {kAppended, ErrorReply(5, 2, "The signing dialog could not be shown"),
+                  ErrorReply(5, 2, "The signing dialog could not be shown"), ReadReply(kHello)}},
+        SignCase{"WaylandWithoutItsSocketIsAnError",
+                 {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "torvelhost-none"}},
+                 {Append(kHello), kSign, kRead},
+                 {kAppended, ErrorReply(5, 2, "The signing dialog could not be shown"),
+                  ReadReply(kHello)},
+                 {"DISPLAY"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(InteractiveSignComponents, MissingSignerComponentAnswersAtOnce) {
@@ -147,6 +159,71 @@ TEST(InteractiveSignComponents, MissingControlEndsTheDialogWithAnError) {
               (std::vector<std::string>{kAppended, ErrorReply(5, 2, "COM call failed"),
                                         ReadReply(kHello)}));
 }
+
+// An X server that the host may fail to use after it looked: one that resets or ends when its
+// last client leaves, and one that wants a cookie. The host answers code 2 when it cannot show
+// the dialog, and goes on either way.
+struct ServerCase {
+    const char* name;
+    std::vector<std::string> server_arguments;
+    // The host gets the server's cookie in XAUTHORITY, else an authority file without it.
+    bool host_has_cookie;
+    std::vector<std::string> replies;
+};
+
+void PrintTo(const ServerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InteractiveSignOnXServer : public ::testing::TestWithParam<ServerCase> {};
+
+TEST_P(InteractiveSignOnXServer, AnswersAndGoesOn) {
+    const ServerCase& c = GetParam();
+    TempDir folder;
+    const std::string cookie = folder.File("cookie");
+    const std::string no_cookie = folder.File("no-cookie");
+    WriteXAuthority(cookie, "torvelhost-test!");
+    WriteFile(no_cookie, "");
+    std::vector<std::string> arguments = c.server_arguments;
+    for (std::string& argument : arguments) {
+        if (argument == "COOKIE")
+            argument = cookie;
+    }
+    const auto server = XServer::Start(arguments);
+    if (!server)
+        GTEST_SKIP() << "Xvfb cannot start here";
+
+    const ProcessResult result =
+        RunHost(Frame(Append(kHello)) + Frame(kSign) + Frame(kSign) + Frame(kRead),
+                {.arguments = {"chrome-extension://test/"},
+                 .environment = {{"TORVELHOST_COMPONENT_PATH", kComponents},
+                                 {"TORVELHOST_TEST_CONTROL_KEY", "Return"},
+                                 {"QT_QPA_PLATFORM", "xcb"},
+                                 {"DISPLAY", server->display()},
+                                 {"XAUTHORITY", c.host_has_cookie ? cookie : no_cookie}},
+                 .unset = {"WAYLAND_DISPLAY"},
+                 .timeout = std::chrono::seconds(60)});
+
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Unframe(result.out), c.replies) << result.err;
+}
+
+const std::vector<std::string> kSignedTwiceReplies = {kAppended, kSigned, kSigned,
+                                                      ReadReply(kSignedTwice)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InteractiveSignOnXServer,
+    ::testing::Values(
+        ServerCase{"ServerThatResetsWithItsLastClient", {"-reset"}, false, kSignedTwiceReplies},
+        ServerCase{"ServerThatEndsWithItsLastClient", {"-terminate"}, false, kSignedTwiceReplies},
+        ServerCase{"CookieTheHostHas", {"-auth", "COOKIE"}, true, kSignedTwiceReplies},
+        ServerCase{"CookieTheHostLacks",
+                   {"-auth", "COOKIE"},
+                   false,
+                   {kAppended, ErrorReply(5, 2, "The signing dialog could not be shown"),
+                    ErrorReply(5, 2, "The signing dialog could not be shown"), ReadReply(kHello)}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace torvel::test

@@ -1,71 +1,89 @@
 #include "platform/posix/qt/display.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
-#include <cstddef>
+#include <QApplication>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <string>
-#include <string_view>
+#include <thread>
 
 namespace torvel::posix {
 namespace {
 
-std::string_view Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string_view(value) : std::string_view();
-}
+// How long the trial start may take before it counts as failed.
+constexpr auto kTrialTimeout = std::chrono::seconds(20);
+constexpr auto kTrialPoll = std::chrono::milliseconds(10);
 
-bool CanConnect(const std::string& path, bool abstract) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::size_t offset = abstract ? 1 : 0;
-    if (path.size() + offset >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path + offset, path.data(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const auto length =
-        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
-    ::close(fd);
-    return connected;
-}
+// A connection to the X server that DISPLAY names, with the user's authorization, held while
+// the object lives. An X server resets when its last client leaves; holding a client keeps the
+// server that the trial start saw for Qt's own connection.
+class XServerHold {
+  public:
+    XServerHold() {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            return;
+        connection_ = ::xcb_connect(nullptr, nullptr);
+        if (::xcb_connection_has_error(connection_)) {
+            ::xcb_disconnect(connection_);
+            connection_ = nullptr;
+        }
+    }
+    XServerHold(const XServerHold&) = delete;
+    XServerHold& operator=(const XServerHold&) = delete;
+    ~XServerHold() {
+        if (connection_)
+            ::xcb_disconnect(connection_);
+    }
 
-// A local X server (":N" or "unix:N", screen optional) must accept on its socket; a server on
-// another host is taken on trust.
-bool XServerReachable(std::string_view display) {
-    const auto colon = display.rfind(':');
-    if (colon == std::string_view::npos)
+  private:
+    xcb_connection_t* connection_ = nullptr;
+};
+
+// Whether the application object can be made here: made in a child process, which ends at once
+// either way. Whatever fails (no server, a refused authorization, a missing or broken platform
+// plugin, a server that hangs) ends the child rather than the caller.
+bool PlatformStarts(int& argc, char** argv) {
+    const pid_t child = ::fork();
+    if (child < 0)
         return false;
-    const std::string_view host = display.substr(0, colon);
-    if (!host.empty() && host != "unix")
-        return true;
-    std::string_view number = display.substr(colon + 1);
-    number = number.substr(0, number.find('.'));
-    if (number.empty())
-        return false;
-    const std::string socket = "/tmp/.X11-unix/X" + std::string(number);
-    return CanConnect(socket, true) || CanConnect(socket, false);
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        new QApplication(argc, argv);
+        ::_exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kTrialTimeout;
+    while (true) {
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0 && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        std::this_thread::sleep_for(kTrialPoll);
+    }
 }
 
 }  // namespace
 
-bool DisplayAvailable() {
-    const std::string_view platform = Environment("QT_QPA_PLATFORM");
-    const std::string_view x_display = Environment("DISPLAY");
-    const std::string_view wayland_display = Environment("WAYLAND_DISPLAY");
-    if (platform.empty())
-        return !wayland_display.empty() || XServerReachable(x_display);
-    if (platform.starts_with("xcb"))
-        return XServerReachable(x_display);
-    if (platform.starts_with("wayland"))
-        return !wayland_display.empty();
-    // Platforms that draw into memory or a device of their own.
-    return true;
+QApplication* StartApplication(int& argc, char** argv) {
+    const XServerHold hold;
+    if (!PlatformStarts(argc, argv))
+        return nullptr;
+    return new QApplication(argc, argv);
 }
 
 }  // namespace torvel::posix

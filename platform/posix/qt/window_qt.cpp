@@ -45,18 +45,16 @@ void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& messag
 }
 
 // The one application object, made on first use and kept for the rest of the process; none
-// when another kind of application object exists or there is no display.
+// when another kind of application object exists or the window system does not start.
 QApplication* Application() {
     if (QCoreApplication* existing = QCoreApplication::instance()) {
         return qobject_cast<QApplication*>(existing);
     }
-    if (!posix::DisplayAvailable())
-        return nullptr;
     qInstallMessageHandler(ToStandardError);
     static int argc = 1;
     static char name[] = "torvelhost";
     static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
+    return posix::StartApplication(argc, argv);
 }
 
 // Dialog units into pixels by the dialog font's base units, rounded as the platform does.
