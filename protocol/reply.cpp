@@ -5,7 +5,50 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+
+#include "platform/text.h"
+
 namespace torvel {
+namespace {
+
+// Characters that JSON text carries as they are: printable ASCII other than the quote and the
+// backslash, which covers the whole of base64.
+inline bool IsPlain(char16_t c) {
+    return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\';
+}
+
+// Narrows the leading plain characters of `text` onto the end of `out` and returns how many
+// there were. Blocks of a fixed size, which the compiler turns into vector code, are narrowed
+// into a small buffer on the stack and appended from there, so the reply is written once.
+std::size_t AppendPlainPrefix(std::u16string_view text, std::string& out) {
+    constexpr std::size_t kBlock = 32;
+    char chunk[4096];
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const char16_t* in = text.data() + done;
+        const std::size_t count = std::min(sizeof chunk, text.size() - done);
+        std::size_t i = 0;
+        for (; i + kBlock <= count; i += kBlock) {
+            bool plain = true;
+            for (std::size_t k = 0; k < kBlock; ++k)
+                plain &= IsPlain(in[i + k]);
+            if (!plain)
+                break;
+            for (std::size_t k = 0; k < kBlock; ++k)
+                chunk[i + k] = static_cast<char>(in[i + k]);
+        }
+        for (; i < count && IsPlain(in[i]); ++i)
+            chunk[i] = static_cast<char>(in[i]);
+        out.append(chunk, i);
+        done += i;
+        if (i < count)
+            break;
+    }
+    return done;
+}
+
+}  // namespace
 
 ReplyBuilder::ReplyBuilder() {
     document_.SetObject();
@@ -35,6 +78,26 @@ std::string WriteCompact(const rapidjson::Value& value) {
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     value.Accept(writer);
     return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string BuildTextReply(std::string_view reply, std::int32_t generation, std::string_view member,
+                           std::u16string_view text) {
+    const std::string number = std::to_string(generation);
+    std::string out;
+    out.reserve(reply.size() + number.size() + member.size() + text.size() + 32);
+    out.append("{\"").append(reply).append("\":{\"generation\":").append(number);
+    out.append(",\"").append(member).append("\":\"");
+    const std::size_t plain = AppendPlainPrefix(text, out);
+    if (plain < text.size()) {
+        // The rest, from the first character that is not plain, as ReplyBuilder writes it.
+        const std::string rest = WideToAnsi(text.substr(plain));
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        writer.String(rest.data(), static_cast<rapidjson::SizeType>(rest.size()));
+        out.append(buffer.GetString() + 1, buffer.GetSize() - 2);
+    }
+    out.append("\"}}");
+    return out;
 }
 
 std::string BuildErrorReply(std::int32_t generation, const TorvelError& error) {

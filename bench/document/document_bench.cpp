@@ -2,7 +2,9 @@
 // the largest windows, through three programs in one run: `cat` echoing the same frames, the
 // reference host beside this file (only what the two requests need, with OpenSSL's base64)
 // and torvelhost with its signer component. Prints the best MB/s of each over the rounds, the
-// host's speed as a share of the reference's, and the peak memory of both hosts.
+// host's speed as a share of the reference's, and the peak memory of both hosts. Beside the
+// wall-clock figures, the data moved per second of each program's own processor time, which a
+// busy machine disturbs far less.
 //
 //   document_bench [MiB [rounds]] [--min-ratio R]
 //
@@ -76,11 +78,16 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Sends every frame from a second thread while this one reads as many replies into `replies`,
-// whose strings keep their storage from round to round. The seconds it took.
-double Pump(Child& child, const std::vector<std::string>& frames,
-            std::vector<std::string>* replies) {
+struct Speed {
+    double wall = 0;  // MB per second
+    double cpu = 0;   // MB per second of the program's processor time
+};
+
+// Sends every frame from a second thread while this one reads as many replies into `replies`.
+Speed Pump(Child& child, const std::vector<std::string>& frames, double mb,
+           std::vector<std::string>* replies) {
     replies->resize(frames.size());
+    const double cpu_start = child.CpuSeconds();
     const auto start = Clock::now();
     std::thread writer([&] {
         for (const auto& frame : frames)
@@ -91,12 +98,12 @@ double Pump(Child& child, const std::vector<std::string>& frames,
             break;
     }
     writer.join();
-    return Seconds(start);
+    return {mb / Seconds(start), mb / (child.CpuSeconds() - cpu_start)};
 }
 
 struct Figures {
-    double up = 0;    // MB/s
-    double down = 0;  // MB/s
+    Speed up;
+    Speed down;
     long peak_kib = 0;
     bool ok = true;
 };
@@ -106,9 +113,9 @@ Figures RunHost(const std::vector<std::string>& argv, const Workload& work, doub
     Figures figures;
     Child host(argv);
     std::vector<std::string> replies;
-    figures.up = mb / Pump(host, work.upload, &replies);
+    figures.up = Pump(host, work.upload, mb, &replies);
     figures.ok = replies.back() == work.last_upload_reply;
-    figures.down = mb / Pump(host, work.reads, &replies);
+    figures.down = Pump(host, work.reads, mb, &replies);
     for (std::size_t i = 0; i < replies.size(); ++i)
         figures.ok = figures.ok && replies[i] == std::string_view(work.read_replies[i]).substr(4);
     figures.peak_kib = host.PeakRssKiB();
@@ -121,17 +128,27 @@ Figures RunCat(const Workload& work, double mb) {
     Figures figures;
     Child cat({"cat"});
     std::vector<std::string> replies;
-    figures.up = mb / Pump(cat, work.upload, &replies);
-    figures.down = mb / Pump(cat, work.read_replies, &replies);
+    figures.up = Pump(cat, work.upload, mb, &replies);
+    figures.down = Pump(cat, work.read_replies, mb, &replies);
     cat.Wait();
     return figures;
 }
 
+void KeepBest(Speed* best, const Speed& run) {
+    best->wall = std::max(best->wall, run.wall);
+    best->cpu = std::max(best->cpu, run.cpu);
+}
+
 void KeepBest(Figures* best, const Figures& run) {
-    best->up = std::max(best->up, run.up);
-    best->down = std::max(best->down, run.down);
+    KeepBest(&best->up, run.up);
+    KeepBest(&best->down, run.down);
     best->peak_kib = std::max(best->peak_kib, run.peak_kib);
     best->ok = best->ok && run.ok;
+}
+
+void PrintRow(const char* name, const Figures& f) {
+    std::printf("  %-12s %9.0f %9.0f %12.0f %9.0f\n", name, f.up.wall, f.down.wall, f.up.cpu,
+                f.down.cpu);
 }
 
 }  // namespace
@@ -168,16 +185,18 @@ int main(int argc, char** argv) {
     std::printf(
         "document of %zu MiB: %zu appends of up to %zu bytes, %zu reads of %zu; best of %d\n", mib,
         work.upload.size(), kPieceBytes, work.reads.size(), kReadWindow, rounds);
-    std::printf("  %-12s %9s %9s\n", "MB/s", "up", "down");
-    std::printf("  %-12s %9.0f %9.0f\n", "cat", cat.up, cat.down);
-    std::printf("  %-12s %9.0f %9.0f\n", "reference", reference.up, reference.down);
-    std::printf("  %-12s %9.0f %9.0f\n", "torvelhost", host.up, host.down);
-    const double up_ratio = host.up / reference.up;
-    const double down_ratio = host.down / reference.down;
+    std::printf("  %-12s %9s %9s %12s %9s\n", "MB/s", "up", "down", "per CPU: up", "down");
+    PrintRow("cat", cat);
+    PrintRow("reference", reference);
+    PrintRow("torvelhost", host);
+    const double up_ratio = host.up.wall / reference.up.wall;
+    const double down_ratio = host.down.wall / reference.down.wall;
     std::printf("  torvelhost / reference: up %.2f, down %.2f (target >= 0.80)\n", up_ratio,
                 down_ratio);
-    std::printf("  reference / cat:        up %.2f, down %.2f\n", reference.up / cat.up,
-                reference.down / cat.down);
+    std::printf("  reference / cat:        up %.2f, down %.2f\n", reference.up.wall / cat.up.wall,
+                reference.down.wall / cat.down.wall);
+    std::printf("  per CPU second, torvelhost / reference: up %.2f, down %.2f\n",
+                host.up.cpu / reference.up.cpu, host.down.cpu / reference.down.cpu);
     const double limit_mib = 1.25 * static_cast<double>(mib) + 32;
     std::printf("  peak RSS: torvelhost %.1f MiB (target <= %.1f), reference %.1f MiB\n",
                 host.peak_kib / 1024.0, limit_mib, reference.peak_kib / 1024.0);
