@@ -7,42 +7,23 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/text.h"
 
 namespace torvel {
 namespace {
 
-// Characters that JSON text carries as they are: printable ASCII other than the quote and the
-// backslash, which covers the whole of base64.
-inline bool IsPlain(char16_t c) {
-    return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\';
-}
-
 // Narrows the leading plain characters of `text` onto the end of `out` and returns how many
-// there were. Blocks of a fixed size, which the compiler turns into vector code, are narrowed
-// into a small buffer on the stack and appended from there, so the reply is written once.
+// there were. They pass through a small buffer on the stack, so the reply is written once.
 std::size_t AppendPlainPrefix(std::u16string_view text, std::string& out) {
-    constexpr std::size_t kBlock = 32;
     char chunk[4096];
     std::size_t done = 0;
     while (done < text.size()) {
-        const char16_t* in = text.data() + done;
         const std::size_t count = std::min(sizeof chunk, text.size() - done);
-        std::size_t i = 0;
-        for (; i + kBlock <= count; i += kBlock) {
-            bool plain = true;
-            for (std::size_t k = 0; k < kBlock; ++k)
-                plain &= IsPlain(in[i + k]);
-            if (!plain)
-                break;
-            for (std::size_t k = 0; k < kBlock; ++k)
-                chunk[i + k] = static_cast<char>(in[i + k]);
-        }
-        for (; i < count && IsPlain(in[i]); ++i)
-            chunk[i] = static_cast<char>(in[i]);
-        out.append(chunk, i);
-        done += i;
-        if (i < count)
+        const std::size_t plain = NarrowPlainAsciiPrefix(text.substr(done, count), chunk);
+        out.append(chunk, plain);
+        done += plain;
+        if (plain < count)
             break;
     }
     return done;

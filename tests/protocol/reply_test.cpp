@@ -1,6 +1,9 @@
 // Reply building and error records, where no request through the executable reaches them.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "platform/text.h"
 #include "protocol/reply.h"
 #include "signer/torvel_error.h"
@@ -62,7 +65,16 @@ TEST(TextReply, SameAsTheBuilderWrites) {
         long_text.substr(0, 4095) + u"\u00e9" + long_text,
         long_text.substr(0, 4096) + u"\n",
     };
-    for (const auto& text : cases) {
+    std::vector<std::u16string> texts(std::begin(cases), std::end(cases));
+    // Each character that is not plain, at each place of the blocks the text is tested in.
+    for (const char16_t odd : {u'"', u'\\', u'\x1f', u'\x7f', u'\x80', u'\x8000', u'\xffff'}) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::u16string text(40, u'Q');
+            text[at] = odd;
+            texts.push_back(text);
+        }
+    }
+    for (const auto& text : texts) {
         for (const std::int32_t generation : {0, -7, 2147483647}) {
             EXPECT_EQ(BuildTextReply("replReadBuffer", generation, "data", text),
                       ReplyBuilder()
