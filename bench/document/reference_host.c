@@ -111,10 +111,10 @@ int main(void) {
                 count = (long)(document_size - (size_t)offset);
             if (count < 0 || count > kMaxWindow)
                 return 1;
-            size = (size_t)sprintf(
-                text, "{\"replReadBuffer\":{\"generation\":%ld,\"data\":\"", generation);
-            size += (size_t)EVP_EncodeBlock((unsigned char*)text + size, document + offset,
-                                            (int)count);
+            size = (size_t)sprintf(text, "{\"replReadBuffer\":{\"generation\":%ld,\"data\":\"",
+                                   generation);
+            size +=
+                (size_t)EVP_EncodeBlock((unsigned char*)text + size, document + offset, (int)count);
             memcpy(text + size, "\"}}", 3);
             size += 3;
         } else {
