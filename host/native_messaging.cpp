@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "host/channel_reader.h"
+#include "protocol/request.h"
 
 namespace torvel {
 
@@ -44,7 +45,9 @@ int RunNativeMessaging(std::FILE* in, std::FILE* out, const ServeRequest& serve,
         if (length > kMaxRequestBytes)
             return -1;
 
-        std::string text(length, '\0');
+        std::string text;
+        text.reserve(length + kRequestTextRoom);
+        text.resize(length);
         const std::size_t filled = reader.Read(text.data(), length);
         if (reader.Failed())
             return -1;

@@ -33,10 +33,14 @@ std::size_t Bstr::Length() const {
 }
 
 std::u16string_view Bstr::View() const {
+    const std::u16string_view chars = Chars();
+    return chars.substr(0, LengthToFirstZero(chars));
+}
+
+std::u16string_view Bstr::Chars() const {
     if (!s_)
         return {};
-    const auto* chars = reinterpret_cast<const char16_t*>(s_);
-    return {chars, LengthToFirstZero({chars, SysStringLen(s_)})};
+    return {reinterpret_cast<const char16_t*>(s_), SysStringLen(s_)};
 }
 
 Variant Variant::FromLong(LONG value) {

@@ -109,6 +109,8 @@ class Bstr {
     std::size_t Length() const;
     // The text up to its first zero character.
     std::u16string_view View() const;
+    // Every character of the text, zero characters included.
+    std::u16string_view Chars() const;
 
   private:
     BSTR s_ = nullptr;

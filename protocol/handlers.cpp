@@ -150,10 +150,7 @@ std::string HandleReadBuffer(const JsonDocument& request, CSignerContext& contex
     auto result = context.ReadBuffer(*offset, *size);
     if (!result.Ok())
         return BuildErrorReply(generation, result.error());
-    return ReplyBuilder()
-        .SetInt("/replReadBuffer/generation", generation)
-        .SetString("/replReadBuffer/data", std::move(result).value())
-        .Write();
+    return BuildTextReply("replReadBuffer", generation, "data", result.value().Chars());
 }
 
 }  // namespace torvel

@@ -5,7 +5,31 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+
+#include "platform/ascii.h"
+#include "platform/text.h"
+
 namespace torvel {
+namespace {
+
+// Narrows the leading plain characters of `text` onto the end of `out` and returns how many
+// there were. They pass through a small buffer on the stack, so the reply is written once.
+std::size_t AppendPlainPrefix(std::u16string_view text, std::string& out) {
+    char chunk[4096];
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const std::size_t count = std::min(sizeof chunk, text.size() - done);
+        const std::size_t plain = NarrowPlainAsciiPrefix(text.substr(done, count), chunk);
+        out.append(chunk, plain);
+        done += plain;
+        if (plain < count)
+            break;
+    }
+    return done;
+}
+
+}  // namespace
 
 ReplyBuilder::ReplyBuilder() {
     document_.SetObject();
@@ -35,6 +59,26 @@ std::string WriteCompact(const rapidjson::Value& value) {
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     value.Accept(writer);
     return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string BuildTextReply(std::string_view reply, std::int32_t generation, std::string_view member,
+                           std::u16string_view text) {
+    const std::string number = std::to_string(generation);
+    std::string out;
+    out.reserve(reply.size() + number.size() + member.size() + text.size() + 32);
+    out.append("{\"").append(reply).append("\":{\"generation\":").append(number);
+    out.append(",\"").append(member).append("\":\"");
+    const std::size_t plain = AppendPlainPrefix(text, out);
+    if (plain < text.size()) {
+        // The rest, from the first character that is not plain, as ReplyBuilder writes it.
+        const std::string rest = WideToAnsi(text.substr(plain));
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        writer.String(rest.data(), static_cast<rapidjson::SizeType>(rest.size()));
+        out.append(buffer.GetString() + 1, buffer.GetSize() - 2);
+    }
+    out.append("\"}}");
+    return out;
 }
 
 std::string BuildErrorReply(std::int32_t generation, const TorvelError& error) {

@@ -31,6 +31,12 @@ class ReplyBuilder {
     rapidjson::Document document_{&allocator_};
 };
 
+// The reply {"<reply>":{"generation":<generation>,"<member>":"<text>"}} exactly as ReplyBuilder
+// writes it, for a text as long as a window of the document: the wide text, up to its first
+// zero character, goes straight into the reply, narrowed and escaped on the way.
+std::string BuildTextReply(std::string_view reply, std::int32_t generation, std::string_view member,
+                           std::u16string_view text);
+
 // The error reply: generation, err_code and err_msg, in this order, at the top level.
 std::string BuildErrorReply(std::int32_t generation, const TorvelError& error);
 

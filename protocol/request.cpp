@@ -1,3 +1,9 @@
+// Where the processor has SSE2 (every x86-64 one does), RapidJSON scans strings 16 bytes at a
+// time. It must know before its headers are read.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
+
 #include "protocol/request.h"
 
 #include <rapidjson/pointer.h>
@@ -30,6 +36,9 @@ const rapidjson::Pointer& CachedPointer(std::string_view pointer) {
 }
 
 bool ParseRequestInPlace(std::string& text, JsonDocument* document) {
+    // The vector scan loads whole aligned blocks, so it may read past the zero byte that ends
+    // the text, never further than the room kept after it.
+    text.reserve(text.size() + kRequestTextRoom);
     // std::string keeps a zero byte after its last character, so the in-place parser stops at
     // the first zero byte of the text or at its end, whichever comes first.
     document->ParseInsitu<rapidjson::kParseIterativeFlag>(text.data());

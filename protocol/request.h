@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/pointer.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,10 @@
 namespace torvel {
 
 using JsonDocument = rapidjson::Document;
+
+// The room a request text keeps after its end for the parser's scan of 16 bytes at a time;
+// a text with less capacity is moved once to make it.
+inline constexpr std::size_t kRequestTextRoom = 16;
 
 // Parses a request text up to its first zero byte with the strict grammar. The text is parsed
 // in place: the document refers to it, so it must outlive the document, and it is changed.

@@ -1,5 +1,4 @@
 // The document buffer: filled from base64 pieces, read back in windows, cleared.
-#include "platform/text.h"
 #include "signer/signer_context.h"
 
 namespace torvel {
@@ -42,7 +41,7 @@ TorvelResult<std::int32_t> CSignerContext::GetBufferSize() {
     return static_cast<std::int32_t>(m_buffer.size());
 }
 
-TorvelResult<std::string> CSignerContext::ReadBuffer(std::int32_t offset, std::int32_t size) {
+TorvelResult<Bstr> CSignerContext::ReadBuffer(std::int32_t offset, std::int32_t size) {
     if (auto error = EnsureInstance(); error.Failed())
         return error;
     const auto length = static_cast<std::int64_t>(m_buffer.size());
@@ -63,7 +62,7 @@ TorvelResult<std::string> CSignerContext::ReadBuffer(std::int32_t offset, std::i
     if (auto error = Checked(m_spDigest->EncodeBytes(window.Get(), text.Put())); error.Failed()) {
         return error;
     }
-    return WideToAnsi(text.View());
+    return text;
 }
 
 }  // namespace torvel

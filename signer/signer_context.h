@@ -53,7 +53,8 @@ class CSignerContext {
     TorvelError ClearBuffer();
     TorvelError AppendBuffer(std::string_view text);
     TorvelResult<std::int32_t> GetBufferSize();
-    TorvelResult<std::string> ReadBuffer(std::int32_t offset, std::int32_t size);
+    // A window of the buffer as the component's base64 text, wide as the component gives it.
+    TorvelResult<Bstr> ReadBuffer(std::int32_t offset, std::int32_t size);
     // Interactive signing: the user signs the buffer's document in the signing dialog.
     TorvelError InteractiveSign();
 

@@ -93,6 +93,13 @@ long Child::PeakRssKiB() const {
     return 0;
 }
 
+double Child::CpuSeconds() const {
+    std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/schedstat");
+    double nanoseconds = 0;
+    schedstat >> nanoseconds;
+    return nanoseconds / 1e9;
+}
+
 void Child::Wait() {
     if (pid_ <= 0)
         return;

@@ -26,6 +26,9 @@ class Child {
     // The child's peak resident set size since it started its program, in KiB. (The peak that
     // wait4 reports would include the parent's memory, shared until the child's exec.)
     long PeakRssKiB() const;
+    // The processor time the child's main thread has used so far, in seconds; unlike the wall
+    // clock it barely changes when other programs share the processors.
+    double CpuSeconds() const;
     void Wait();
 
   private:

@@ -64,54 +64,84 @@ void Encode(std::span<const std::uint8_t> bytes, Char* out, const PairTable<Char
     out[3] = Char('=');
 }
 
-// A character's table index, or 0xFF (never in the alphabet) for one outside 8 bits.
+// The bits a character of 8 or 16 bits sets outside its table index: any of them makes the
+// character one that is not in the alphabet.
 template <class Char>
-inline unsigned Index(Char c) {
-    const auto u = static_cast<std::make_unsigned_t<Char>>(c);
-    return u < 256 ? u : 0xFF;
+inline std::uint32_t HighBits(Char c) {
+    return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Char>>(c)) >> 8;
 }
 
 template <class Char>
-std::optional<std::vector<std::uint8_t>> Decode(std::basic_string_view<Char> text) {
+inline std::uint32_t Group(const Char* in) {
+    return kDecode.shifted[0][static_cast<std::uint8_t>(in[0])] |
+           kDecode.shifted[1][static_cast<std::uint8_t>(in[1])] |
+           kDecode.shifted[2][static_cast<std::uint8_t>(in[2])] |
+           kDecode.shifted[3][static_cast<std::uint8_t>(in[3])] |
+           ((HighBits(in[0]) | HighBits(in[1]) | HighBits(in[2]) | HighBits(in[3])) ? kBad : 0);
+}
+
+template <class Char>
+std::size_t Padding(std::basic_string_view<Char> text) {
+    if (text.empty() || text.back() != Char('='))
+        return 0;
+    return text[text.size() - 2] == Char('=') ? 2 : 1;
+}
+
+template <class Char>
+std::optional<std::size_t> DecodedLength(std::basic_string_view<Char> text) {
     if (text.size() % 4 != 0)
         return std::nullopt;
-    if (text.empty())
-        return std::vector<std::uint8_t>{};
-    std::size_t padding = 0;
-    if (text.back() == Char('='))
-        padding = text[text.size() - 2] == Char('=') ? 2 : 1;
+    return text.size() / 4 * 3 - Padding(text);
+}
 
-    std::vector<std::uint8_t> out(text.size() / 4 * 3 - padding);
-    std::uint8_t* o = out.data();
+template <class Char>
+bool DecodeInto(std::basic_string_view<Char> text, std::uint8_t* o) {
+    if (text.size() % 4 != 0)
+        return false;
+    if (text.empty())
+        return true;
+    const std::size_t padding = Padding(text);
     const Char* in = text.data();
-    const std::size_t full = text.size() / 4 - 1;  // the last group is handled below
-    for (std::size_t g = 0; g < full; ++g, in += 4, o += 3) {
-        const std::uint32_t group =
-            kDecode.shifted[0][Index(in[0])] | kDecode.shifted[1][Index(in[1])] |
-            kDecode.shifted[2][Index(in[2])] | kDecode.shifted[3][Index(in[3])];
-        if (group & kBad)
-            return std::nullopt;
-        o[0] = static_cast<std::uint8_t>(group >> 16);
-        o[1] = static_cast<std::uint8_t>(group >> 8);
-        o[2] = static_cast<std::uint8_t>(group);
+    const Char* const last_group = in + text.size() - 4;
+    // Every group but the last is stored as four bytes, the fourth overwritten by the next
+    // group: the last group writes at least one byte.
+    std::uint32_t bad = 0;
+    for (; in < last_group; in += 4, o += 3) {
+        const std::uint32_t group = Group(in);
+        bad |= group;
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(group >> 16),
+                                       static_cast<std::uint8_t>(group >> 8),
+                                       static_cast<std::uint8_t>(group), 0};
+        std::memcpy(o, bytes, 4);
     }
+    if (bad & kBad)
+        return false;
     const Char last[4] = {in[0], in[1], padding == 2 ? Char('A') : in[2],
                           padding >= 1 ? Char('A') : in[3]};
-    const std::uint32_t group =
-        kDecode.shifted[0][Index(last[0])] | kDecode.shifted[1][Index(last[1])] |
-        kDecode.shifted[2][Index(last[2])] | kDecode.shifted[3][Index(last[3])];
+    const std::uint32_t group = Group(last);
     if (group & kBad)
-        return std::nullopt;
+        return false;
     // The bits that padding drops must be zero, so every byte string has one text.
     if (padding == 2 && (group & 0xFFFF) != 0)
-        return std::nullopt;
+        return false;
     if (padding == 1 && (group & 0xFF) != 0)
-        return std::nullopt;
+        return false;
     o[0] = static_cast<std::uint8_t>(group >> 16);
     if (padding < 2)
         o[1] = static_cast<std::uint8_t>(group >> 8);
     if (padding < 1)
         o[2] = static_cast<std::uint8_t>(group);
+    return true;
+}
+
+template <class Char>
+std::optional<std::vector<std::uint8_t>> Decode(std::basic_string_view<Char> text) {
+    const auto length = DecodedLength(text);
+    if (!length)
+        return std::nullopt;
+    std::vector<std::uint8_t> out(*length);
+    if (!DecodeInto(text, out.data()))
+        return std::nullopt;
     return out;
 }
 
@@ -141,6 +171,14 @@ std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view text) {
 
 std::optional<std::vector<std::uint8_t>> Base64Decode(std::u16string_view text) {
     return Decode(text);
+}
+
+std::optional<std::size_t> Base64DecodedLength(std::u16string_view text) {
+    return DecodedLength(text);
+}
+
+bool Base64DecodeInto(std::u16string_view text, std::uint8_t* out) {
+    return DecodeInto(text, out);
 }
 
 }  // namespace torvel::digest

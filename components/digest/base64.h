@@ -26,4 +26,11 @@ std::string Base64Encode(std::span<const std::uint8_t> bytes);
 std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view text);
 std::optional<std::vector<std::uint8_t>> Base64Decode(std::u16string_view text);
 
+// How many bytes the text decodes to if it is strict base64; no value when its length or
+// padding already rules that out.
+std::optional<std::size_t> Base64DecodedLength(std::u16string_view text);
+// Decodes straight into `out`, which has room for Base64DecodedLength(text) bytes. False for
+// text that is not strict base64, with `out` then holding no meaning.
+bool Base64DecodeInto(std::u16string_view text, std::uint8_t* out);
+
 }  // namespace torvel::digest

@@ -546,10 +546,17 @@ HRESULT CDigest::DecodeText(BSTR text, VARIANT* data) {
     ClearError();
     if (!data)
         return E_POINTER;
-    const auto bytes = Base64Decode(TextOf(text));
-    if (!bytes)
+    const std::u16string_view chars = TextOf(text);
+    // A document arrives as pieces of a megabyte: each is decoded straight into the array
+    // handed back, with no copy between.
+    const auto length = Base64DecodedLength(chars);
+    if (!length)
         return Fail(kErrBase64, "The text is not valid base64");
-    return PutBytes(data, *bytes);
+    const HRESULT status = PutFilledBytes(
+        data, *length, [&](std::uint8_t* bytes) { return Base64DecodeInto(chars, bytes); });
+    if (status == S_FALSE)
+        return Fail(kErrBase64, "The text is not valid base64");
+    return status;
 }
 
 HRESULT CDigest::GenerateChallenge(LONG count, VARIANT* data) {

@@ -169,9 +169,22 @@ void GrowPipe(std::FILE* stream) {
     ::fcntl(fileno(stream), F_SETPIPE_SZ, kMessageRoom);
 }
 
+// A message's blocks (the request text, its UTF-16 copy, the decoded piece, the reply) are a
+// few megabytes each. By default the C library maps such blocks fresh from the system and unmaps
+// them when freed, so every request pays for clearing and faulting in new pages; kept in the
+// heap instead, each request reuses the last one's. Larger blocks, such as a growing document
+// buffer, are still mapped, so they grow by remapping.
+void KeepMessageBlocks() {
+    constexpr int kMappedFrom = 4 << 20;
+    constexpr int kKeptFree = 32 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+    ::mallopt(M_TRIM_THRESHOLD, kKeptFree);
+}
+
 }  // namespace
 
 void MakeBinaryChannel(const StandardChannel& channel) {
+    KeepMessageBlocks();
     if (channel.in) {
         GrowPipe(channel.in);
         std::setvbuf(channel.in, nullptr, _IOFBF, 65536);

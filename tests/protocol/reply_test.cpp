@@ -1,6 +1,10 @@
 // Reply building and error records, where no request through the executable reaches them.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
+#include "platform/text.h"
 #include "protocol/reply.h"
 #include "signer/torvel_error.h"
 #include "signer/torvel_result.h"
@@ -41,6 +45,45 @@ TEST(ReplyBuilder, MembersAppearInFirstSetOrder) {
                   .SetInt("/replSign/generation", 2)
                   .Write(),
               R"({"replSign":{"generation":2,"filename":"f","signature":"s"}})");
+}
+
+// The text reply writes the wide text straight into the reply; whatever the text holds, and
+// wherever in a long text its first character that needs escaping or narrowing falls, the
+// reply is the one the builder writes from the narrowed text.
+TEST(TextReply, SameAsTheBuilderWrites) {
+    const std::u16string base64 = u"QUJD+/9=";
+    const std::u16string long_text(5000, u'A');
+    const std::u16string cases[] = {
+        u"",
+        base64,
+        long_text,
+        u"a\"b\\c\td\x01e/f\x7f",
+        u"caf\u00e9 \U0001F511 \xd800 end",
+        std::u16string(u"ab\0cd", 5),
+        std::u16string(u"\0ab", 3),
+        long_text + u"\"" + long_text,
+        long_text.substr(0, 4095) + u"\u00e9" + long_text,
+        long_text.substr(0, 4096) + u"\n",
+    };
+    std::vector<std::u16string> texts(std::begin(cases), std::end(cases));
+    // Each character that is not plain, at each place of the blocks the text is tested in.
+    for (const char16_t odd : {u'"', u'\\', u'\x1f', u'\x7f', u'\x80', u'\x8000', u'\xffff'}) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::u16string text(40, u'Q');
+            text[at] = odd;
+            texts.push_back(text);
+        }
+    }
+    for (const auto& text : texts) {
+        for (const std::int32_t generation : {0, -7, 2147483647}) {
+            EXPECT_EQ(BuildTextReply("replReadBuffer", generation, "data", text),
+                      ReplyBuilder()
+                          .SetInt("/replReadBuffer/generation", generation)
+                          .SetString("/replReadBuffer/data", WideToAnsi(text))
+                          .Write())
+                << text.size();
+        }
+    }
 }
 
 TEST(TorvelResult, HoldsTheValueOrTheErrorNeverBoth) {

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/text.h"
 #include "tests/signer/signer_fixture.h"
 
 namespace torvel::test {
@@ -45,7 +46,7 @@ TEST_P(ReadWindow, ReadsTheClampedWindowOrRefuses) {
         return;
     }
     ASSERT_EQ(result.error().code, ERR_NONE);
-    EXPECT_EQ(result.value(), BufferText().substr(c.start, c.count));
+    EXPECT_EQ(WideToAnsi(result.value().View()), BufferText().substr(c.start, c.count));
     ASSERT_EQ(recorder.calls.size(), 2u);
     EXPECT_EQ(recorder.calls[0].substr(0, 12), "EncodeBytes(") << "one array, lower bound 0";
     EXPECT_EQ(recorder.calls[0].find('@'), std::string::npos);

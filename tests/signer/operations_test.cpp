@@ -2,6 +2,7 @@
 // gives back, each call failing, and the challenge gate.
 #include <functional>
 
+#include "platform/text.h"
 #include "signer/challenge_certificate.h"
 #include "tests/signer/signer_fixture.h"
 
@@ -145,7 +146,9 @@ const std::vector<OperationCase>& Operations() {
         {"ReadBuffer",
          false,
          nullptr,
-         [](CSignerContext& c) { return From(c.ReadBuffer(1, 2), Same); },
+         [](CSignerContext& c) {
+             return From(c.ReadBuffer(1, 2), [](const Bstr& v) { return WideToAnsi(v.View()); });
+         },
          {"EncodeBytes('bc')", kQuery},
          "bc"},
     };
