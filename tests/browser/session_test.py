@@ -366,6 +366,33 @@ class Chromium:
     def listed(self):
         return options_page_list(self.cdp, self.options)
 
+    PANEL = ("({site: document.getElementById('site').textContent,"
+             " state: document.getElementById('state').textContent,"
+             " offers: ['allow', 'revoke'].filter((id) => !document.getElementById(id).hidden)})")
+
+    def toolbar_panel(self, page_url):
+        """Opens the add-on's toolbar panel over the tab of `page_url`, reads what it offers,
+        takes the site back with its button and reads it again."""
+        targets = self.cdp.call("Target.getTargets")["targetInfos"]
+        tab = next(t for t in targets if t["url"] == page_url)
+        self.cdp.call("Target.activateTarget", {"targetId": tab["targetId"]})
+        worker = next(t for t in targets
+                      if t["type"] == "service_worker" and CHROMIUM_ID in t["url"])
+        session = self.cdp.call("Target.attachToTarget",
+                                {"targetId": worker["targetId"], "flatten": True})["sessionId"]
+        self.cdp.evaluate(session, "chrome.action.openPopup()")
+        panel = wait_for_value(lambda: next(
+            (t["targetId"] for t in self.cdp.call("Target.getTargets")["targetInfos"]
+             if t["url"].endswith("/popup.html")), None))
+        session = self.cdp.call("Target.attachToTarget",
+                                {"targetId": panel, "flatten": True})["sessionId"]
+        before = wait_for_value(lambda: (lambda p: p if p["state"] else None)(
+            self.cdp.evaluate(session, self.PANEL)))
+        self.cdp.evaluate(session, "document.getElementById('revoke').click()")
+        after = wait_for_value(lambda: (lambda p: p if "allow" in p["offers"] else None)(
+            self.cdp.evaluate(session, self.PANEL)))
+        return before, after
+
 
 def run_chromium(args, work, env, urls, log):
     """Chromium started with the first page on its command line (headless, it takes one), once
@@ -395,6 +422,20 @@ def run_chromium(args, work, env, urls, log):
         yield Chromium(cdp)
     finally:
         stop_process(process)
+
+
+def wait_for_value(probe, timeout=30):
+    """The first value of `probe` that is not None, tried until the timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            value = probe()
+            if value is not None:
+                return value
+        except RuntimeError:
+            pass
+        time.sleep(0.2)
+    return None
 
 
 def options_page_list(cdp, session):
@@ -751,6 +792,8 @@ def main():
                 results = wait_for_results(board, names, args.timeout)
                 if isinstance(running, Chromium):
                     listed = running.listed()
+                    if args.level == "relay":
+                        panel = running.toolbar_panel(pages["ipv6"])
             finally:
                 browser.close()
         for server in servers:
@@ -785,6 +828,16 @@ def main():
         if args.browser == "chromium":
             f.check(listed == sorted(granted + granted_later),
                     f"the options page lists the granted sites ({listed})")
+        if args.browser == "chromium" and args.level == "relay":
+            before, after = panel
+            site = ipv6.origin()
+            f.check(before == {"site": site, "state": "This site may use your signing card.",
+                               "offers": ["revoke"]},
+                    f"the toolbar panel over an allowed page says so and offers to take it back "
+                    f"({before})")
+            f.check(after == {"site": site, "state": "This site cannot use your signing card.",
+                              "offers": ["allow"]},
+                    f"taken back, it offers \"Allow this site to use your signing card\" ({after})")
         served = 2 if args.level == "relay" else 1
         f.check(count_lines(starts) == served,
                 f"a host was started for each served page only ({count_lines(starts)} started)")
