@@ -301,6 +301,7 @@ def cpu_by_process(session):
 
 
 def measured(cpu, name, session, mebibytes, run):
+    """Runs a transfer, adding the CPU each part of the browser spent to cpu[name]."""
     before = cpu_by_process(session)
     results = run()
     spent = {}
@@ -417,8 +418,11 @@ def chromium(addon, env, work, origin, sizes, server, cpu, limit, rounds):
             for _ in range(rounds):
                 for name, ((session, context), stand_in) in paths.items():
                     load = os.getloadavg()[0]
-                    result = measured(cpu, name, process.pid, 2 * size, lambda: cdp.run(
-                        session, f"transfer(benchSends[{json.dumps(name)}], {limit})", context))
+                    result = {}
+                    for way in ("upload", "download"):
+                        part = measured(cpu, (name, way), process.pid, size, lambda: cdp.run(
+                            session, f"{way}(benchSends[{json.dumps(name)}], {limit})", context))
+                        result = {**result, **part, "same": result.get("same", True) and part["same"]}
                     if stand_in:
                         result["same"] &= cdp.run(stand_in[0], "echoReceivedAll()", stand_in[1])
                     best[name].append(dict(result, load=load))
@@ -531,12 +535,13 @@ def report(rows, cpu, sizes, args):
         print("content script path slower than the page path that contains it: "
               + (", ".join(odd) + " (SUSPECT)" if odd else "none"))
     print("\nCPU milliseconds per MiB moved, by process, while a Chromium path ran (all sizes "
-          "and rounds, up and down together)")
+          "and rounds), each way")
     parts = ["browser", "add-on", "page", "host", "other"]
-    print(f"{'path':<26}" + "".join(f"{part:>9}" for part in parts))
-    for name, shares in cpu.items():
-        print(f"{'chromium ' + name:<26}" +
-              "".join(f"{shares.get(part, 0) / shares['mebibytes']:>9.1f}" for part in parts))
+    print(f"{'path':<34}" + "".join(f"{part:>9}" for part in parts) + f"{'all':>9}")
+    for (name, way), shares in cpu.items():
+        per_mib = [shares.get(part, 0) / shares["mebibytes"] for part in parts]
+        print(f"{'chromium ' + name + ' ' + way:<34}"
+              + "".join(f"{v:>9.1f}" for v in per_mib) + f"{sum(per_mib):>9.1f}")
 
 
 if __name__ == "__main__":

@@ -75,13 +75,20 @@ async function inFlight(items, limit, run) {
   return replies;
 }
 
-async function transfer(send, limit = Infinity) {
-  const { mebibytes, length, pieces, digest } = prepared;
+// Each way on its own, so that the harness can count the CPU each takes; upload() leaves the
+// document in the host's buffer for download().
+async function upload(send, limit = Infinity) {
+  const { mebibytes, pieces } = prepared;
   await send({ reqClearBuffer: {} });
-  let start = performance.now();
+  const start = performance.now();
   const appended = await inFlight(pieces, limit, (data) => send({ reqAppendBuffer: { data } }));
   const up = (performance.now() - start) / 1000;
-  start = performance.now();
+  return { mebibytes, up, same: appended.every((r) => r.replAppendBuffer) };
+}
+
+async function download(send, limit = Infinity) {
+  const { mebibytes, length, digest } = prepared;
+  const start = performance.now();
   const offsets = [];
   for (let offset = 0; offset < length; offset += READ_WINDOW) offsets.push(offset);
   const replies = await inFlight(offsets, limit, (offset) =>
@@ -95,9 +102,13 @@ async function transfer(send, limit = Infinity) {
     back.set(bytes, read);
     read += bytes.length;
   }
-  const appendedAll = appended.every((r) => r.replAppendBuffer);
-  const same = appendedAll && read === length && (await sha256Hex(back)) === digest;
-  return { mebibytes, up, down, same };
+  return { mebibytes, down, same: read === length && (await sha256Hex(back)) === digest };
+}
+
+async function transfer(send, limit = Infinity) {
+  const up = await upload(send, limit);
+  const down = await download(send, limit);
+  return { ...up, ...down, same: up.same && down.same };
 }
 
 // The stand-in's copy of the document: the pieces it must be given and the windows it reads out.
