@@ -4,7 +4,7 @@ and the add-on, through the add-on's service worker alone, through each hop betw
 through the host alone; and the CPU each of Chromium's processes spent on each path.
 
   python3 bench/browser/browser_bench.py [--build build/default] [--sizes 16,64]
-                                         [--browsers chromium,firefox]
+                                         [--browsers chromium,firefox] [--rounds 3]
 
   page              a page on loopback posts every piece to the add-on at once and awaits the
                     replies (page -> content script -> service worker -> host and back);
@@ -24,7 +24,13 @@ test is the one that ships. Firefox offers no such way into an add-on's backgrou
 
 Pieces are the largest a request carries (786,384 bytes), reads the largest the host gives
 (524,288 bytes). The buffer work needs a component: the real signer component beside the host
-when it is built, else the fault-injection component of the build. Prints figures only.
+when it is built, else the fault-injection component of the build.
+
+Every path reads the document back and compares its SHA-256 with the document's; a stand-in
+checks every piece it is given and reads the same document back. The paths take turns in each
+round; each figure is the best of the rounds, printed with the load average it began under.
+The content script's path is part of the page's, so it must not come out slower: the report
+says where it does. Prints figures only.
 """
 
 import argparse
