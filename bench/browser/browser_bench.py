@@ -426,6 +426,10 @@ def chromium(addon, env, work, origin, sizes, server, cpu, limit, rounds):
                     load = os.getloadavg()[0]
                     result = {}
                     for way in ("upload", "download"):
+                        # The garbage of the last transfer is collected before the clock starts,
+                        # not during the next path's.
+                        for session_ in (page, worker):
+                            cdp.call("HeapProfiler.collectGarbage", {}, session_)
                         part = measured(cpu, (name, way), process.pid, size, lambda: cdp.run(
                             session, f"{way}(benchSends[{json.dumps(name)}], {limit})", context))
                         result = {**result, **part, "same": result.get("same", True) and part["same"]}
