@@ -27,11 +27,19 @@ function sendTagged(tag, request) {
 const send = (request) => sendTagged("request", request);
 const echoSend = (request) => sendTagged("bench-echo", request);
 
-async function transferAll(through, sizes) {
+// The best time each way of `rounds` rounds for each size; the bytes checked in every round.
+async function transferAll(through, sizes, rounds) {
   const results = [];
   for (const size of sizes) {
-    prepare(size);
-    results.push(await transfer(through));
+    await prepare(size);
+    let best = null;
+    for (let round = 0; round < rounds; round++) {
+      const r = await transfer(through);
+      best = best
+        ? { ...best, up: Math.min(best.up, r.up), down: Math.min(best.down, r.down), same: best.same && r.same }
+        : r;
+    }
+    results.push(best);
   }
   return results;
 }
@@ -39,16 +47,15 @@ async function transferAll(through, sizes) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 (async () => {
-  window.postMessage({ torvelhost: "hello" }, location.origin);
-  for (let i = 0; i < 20 && !ready; i++) await sleep(100);
-  if (!ready) {
-    // Loaded before the add-on registered its content script: load again.
-    location.reload();
-    return;
+  // The add-on serves a page that loaded before it could, without a reload.
+  for (let i = 0; !ready; i++) {
+    if (i % 10 === 0) window.postMessage({ torvelhost: "hello" }, location.origin);
+    await sleep(100);
   }
-  const sizes = new URLSearchParams(location.search).get("sizes");
+  const params = new URLSearchParams(location.search);
+  const sizes = params.get("sizes");
   if (!sizes) return;
-  const results = await transferAll(send, sizes.split(",").map(Number));
+  const results = await transferAll(send, sizes.split(",").map(Number), Number(params.get("rounds") ?? 1));
   await fetch("/result", { method: "POST", body: JSON.stringify(results) });
   document.getElementById("log").textContent = JSON.stringify(results);
 })();

@@ -4,7 +4,7 @@ and the add-on, through the add-on's service worker alone, through each hop betw
 through the host alone; and the CPU each of Chromium's processes spent on each path.
 
   python3 bench/browser/browser_bench.py [--build build/default] [--sizes 16,64]
-                                         [--browsers chromium,firefox]
+                                         [--browsers chromium,firefox] [--rounds 3]
 
   page              a page on loopback posts every piece to the add-on at once and awaits the
                     replies (page -> content script -> service worker -> host and back);
@@ -24,7 +24,13 @@ test is the one that ships. Firefox offers no such way into an add-on's backgrou
 
 Pieces are the largest a request carries (786,384 bytes), reads the largest the host gives
 (524,288 bytes). The buffer work needs a component: the real signer component beside the host
-when it is built, else the fault-injection component of the build. Prints figures only.
+when it is built, else the fault-injection component of the build.
+
+Every path reads the document back and compares its SHA-256 with the document's; a stand-in
+checks every piece it is given and reads the same document back. The paths take turns in each
+round; each figure is the best of the rounds, printed with the load average it began under.
+The content script's path is part of the page's, so it must not come out slower: the report
+says where it does. Prints figures only.
 """
 
 import argparse
@@ -194,7 +200,8 @@ def transfer_source():
         return f.read()
 
 
-# Each path sets globalThis.benchSend in the world it runs in, which holds transfer.js.
+# Each path puts its send() into globalThis.benchSends under the path's name, in the world it runs
+# in, which holds transfer.js.
 
 # A port whose replies carry the id of their request, as the add-on's page port and the stand-in
 # send them; `port` is opened before.
@@ -202,7 +209,7 @@ PORT_SEND = """
 const waiting = new Map();
 let nextId = 1;
 port.onMessage.addListener((m) => { waiting.get(m.id)?.(m.reply); waiting.delete(m.id); });
-globalThis.benchSend = (request) => new Promise((resolve) => {
+(globalThis.benchSends ??= {})[%s] = (request) => new Promise((resolve) => {
   const id = nextId++;
   waiting.set(id, resolve);
   port.postMessage({ torvelhost: "request", id, request });
@@ -210,7 +217,7 @@ globalThis.benchSend = (request) => new Promise((resolve) => {
 """
 
 # In the service worker, straight on a native port of its own.
-WORKER_ALONE = """
+WORKER_ALONE = """(() => {
 const port = chrome.runtime.connectNative("org.torvelhost.host");
 const waiting = [];
 port.onMessage.addListener((reply) => waiting.shift()(reply));
@@ -218,12 +225,12 @@ port.onDisconnect.addListener(() => {
   const reply = { err_code: -1, err_msg: chrome.runtime.lastError?.message ?? "host ended" };
   for (const resolve of waiting.splice(0)) resolve(reply);
 });
-globalThis.benchSend = (request) =>
+(globalThis.benchSends ??= {})["worker alone"] = (request) =>
   new Promise((resolve) => { waiting.push(resolve); port.postMessage(request); });
-"""
+})()"""
 
 # In the service worker: a stand-in for the host behind the port a content script opens. The
-# add-on's own listener, which closes ports of other names, is set aside while it runs.
+# add-on's own listener, which closes ports of other names, is set aside until that port is open.
 WORKER_ECHO_ON = """
 api.runtime.onConnect.removeListener(onConnect);
 globalThis.benchEcho = (port) => port.onMessage.addListener((m) =>
@@ -251,10 +258,12 @@ await new Promise((resolve) => port.onMessage.addListener(function ready(m) {
   if (m?.torvelhost === "ready") { port.onMessage.removeListener(ready); resolve(); }
 }));
 %s
-})()""" % PORT_SEND
+})()""" % (PORT_SEND % '"content script"')
 
 CONTENT_TO_ECHO = ('(() => { const port = chrome.runtime.connect({ name: "bench-echo" });\n%s\n})()'
-                   % PORT_SEND)
+                   % (PORT_SEND % '"content > worker"'))
+
+PAGE_SENDS = ('globalThis.benchSends = { "page": send, "page > content": echoSend }')
 
 
 # Whose CPU a transfer takes: every process of the browser's session by its part, and the hosts.
@@ -298,6 +307,7 @@ def cpu_by_process(session):
 
 
 def measured(cpu, name, session, mebibytes, run):
+    """Runs a transfer, adding the CPU each part of the browser spent to cpu[name]."""
     before = cpu_by_process(session)
     results = run()
     spent = {}
@@ -348,7 +358,17 @@ def content_script_context(cdp, session):
     return wait_until("the content script's world", find)
 
 
-def chromium(addon, env, work, origin, sizes, server, cpu, limit):
+def best_of(rounds):
+    """The fastest round each way, with the load average it ran under; the bytes must have come
+    back unchanged in every round."""
+    up = min(rounds, key=lambda r: r["up"])
+    down = min(rounds, key=lambda r: r["down"])
+    return {"mebibytes": up["mebibytes"], "up": up["up"], "up_load": up["load"],
+            "down": down["down"], "down_load": down["load"],
+            "same": all(r["same"] for r in rounds), "rounds": len(rounds)}
+
+
+def chromium(addon, env, work, origin, sizes, server, cpu, limit, rounds):
     # The manifest was registered for the user: where Chromium looks with this user-data folder.
     user_data = os.path.join(env["XDG_CONFIG_HOME"], "chromium")
     log = open(os.path.join(work, "chromium.log"), "wb")
@@ -376,44 +396,65 @@ def chromium(addon, env, work, origin, sizes, server, cpu, limit):
         cdp.run(worker, transfer_source())
         cdp.run(page, transfer_source(), content)
         cdp.run(page, CONTENT_ECHO, content)
-        rows = {}
-
-        # Each size prepared where it is sent, and the CPU counted around the transfer only.
-        def row(name, session, context=None):
-            rows[name] = []
-            for size in sizes:
-                cdp.run(session, f"prepare({size})", context)
-                rows[name].append(measured(cpu, name, process.pid, 2 * size, lambda: cdp.run(
-                    session, f"transfer(benchSend, {limit})", context)))
-
-        cdp.run(page, "globalThis.benchSend = send")
-        row("page", page)
+        # Every path's port is opened first, so that the rounds can take the paths in turn.
+        cdp.run(page, PAGE_SENDS)
         cdp.run(page, CONTENT_TO_ADDON, content)
-        row("content script", page, content)
-        cdp.run(worker, "(() => {%s})()" % WORKER_ALONE)
-        row("worker alone", worker)
-        cdp.run(page, "globalThis.benchSend = echoSend")
-        row("page > content", page)
+        cdp.run(worker, WORKER_ALONE)
         cdp.run(worker, WORKER_ECHO_ON)
         try:
             cdp.run(page, CONTENT_TO_ECHO, content)
-            row("content > worker", page, content)
         finally:
             cdp.run(worker, WORKER_ECHO_OFF)
+        # Where each path is sent from, and the world of its stand-in, if it has one.
+        paths = {
+            "page": ((page, None), None),
+            "content script": ((page, content), None),
+            "worker alone": ((worker, None), None),
+            "page > content": ((page, None), (page, content)),
+            "content > worker": ((page, content), (worker, None)),
+        }
+        rows = {name: [] for name in paths}
+        for size in sizes:
+            # Each size prepared in every world before the clock starts, and the CPU counted
+            # around the transfers only.
+            cdp.run(page, f"prepare({size})")
+            for session, context in ((page, content), (worker, None)):
+                cdp.run(session, f"prepare({size}).then(() => echoPrepare({size}))", context)
+            best = {name: [] for name in paths}
+            for _ in range(rounds):
+                for name, ((session, context), stand_in) in paths.items():
+                    load = os.getloadavg()[0]
+                    result = {}
+                    for way in ("upload", "download"):
+                        # The garbage of the last transfer is collected before the clock starts,
+                        # not during the next path's.
+                        for session_ in (page, worker):
+                            cdp.call("HeapProfiler.collectGarbage", {}, session_)
+                        part = measured(cpu, (name, way), process.pid, size, lambda: cdp.run(
+                            session, f"{way}(benchSends[{json.dumps(name)}], {limit})", context))
+                        result = {**result, **part, "same": result.get("same", True) and part["same"]}
+                    if stand_in:
+                        result["same"] &= cdp.run(stand_in[0], "echoReceivedAll()", stand_in[1])
+                    best[name].append(dict(result, load=load))
+            for name in paths:
+                rows[name].append(best_of(best[name]))
         return rows
     finally:
         st.stop_process(process)
 
 
-def firefox(xpi, env, work, origin, sizes, server, cpu, limit):
+def firefox(xpi, env, work, origin, sizes, server, cpu, limit, rounds):
     profile = os.path.join(work, "firefox")
     st.firefox_profile(xpi, profile, [origin])
     log = open(os.path.join(work, "firefox.log"), "wb")
-    url = f"{origin}/bench.html?sizes={','.join(map(str, sizes))}"
+    url = f"{origin}/bench.html?sizes={','.join(map(str, sizes))}&rounds={rounds}"
     process = st.start_process([st.BROWSERS["firefox"], "--headless", "--no-remote", "--profile",
                                 profile, url], env, log)
     try:
-        return {"page": wait_result(server, 600)}
+        load = os.getloadavg()[0]
+        results = wait_result(server, 600 * rounds)
+        load = (load + os.getloadavg()[0]) / 2
+        return {"page": [dict(r, up_load=load, down_load=load) for r in results or []]}
     finally:
         st.stop_process(process)
 
@@ -424,8 +465,8 @@ def rate(result, direction):
     if not result:
         return "n/a"
     seconds = result[direction]
-    figure = f"{(result['mebibytes'] << 20) / seconds / 1e6:.1f}"
-    return figure if result.get("same", True) else figure + " (bad)"
+    figure = f"{(result['mebibytes'] << 20) / seconds / 1e6:.1f} @{result[direction + '_load']:.1f}"
+    return figure if result["same"] else "BAD " + figure
 
 
 def main():
@@ -435,6 +476,8 @@ def main():
     parser.add_argument("--browsers", default="chromium,firefox")
     parser.add_argument("--in-flight", type=int, default=0,
                         help="requests awaiting replies at once (Chromium; default: all)")
+    parser.add_argument("--rounds", type=int, default=3,
+                        help="rounds per path and size; the best of them is shown")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     sizes = [int(s) for s in args.sizes.split(",")]
@@ -456,9 +499,9 @@ def main():
         server = serve()
         origin = f"http://127.0.0.1:{server.server_address[1]}"
 
-        load = os.getloadavg()[0]
         cpu = {}
-        rows = {"host": [host_alone(host, env, size) for size in sizes]}
+        rows = {"host": [best_of([dict(host_alone(host, env, size), load=os.getloadavg()[0])
+                                  for _ in range(args.rounds)]) for size in sizes]}
         for browser in filter(None, args.browsers.split(",")):
             if not os.access(st.BROWSERS[browser], os.X_OK):
                 continue
@@ -466,32 +509,49 @@ def main():
             addon = (os.path.join(build, "extension", "chromium") if browser == "chromium"
                      else os.path.join(build, "brellin-latest-fx.xpi"))
             for path, results in run(addon, env, work, origin, sizes, server, cpu,
-                                     args.in_flight or "Infinity").items():
+                                     args.in_flight or "Infinity", args.rounds).items():
                 rows[f"{browser} {path}"] = results or []
         server.shutdown()
+    report(rows, cpu, sizes, args)
 
-    print(f"MB/s (10^6 bytes per second); pieces of {PIECE_BYTES} bytes up, "
-          f"{READ_WINDOW} down, {args.in_flight or 'all'} in flight at once; load average {load:.1f} at the start")
-    header = "".join(f"{f'{size} MiB up':>12}{f'{size} MiB down':>14}" for size in sizes)
+
+def report(rows, cpu, sizes, args):
+    print(f"MB/s (10^6 bytes per second), best of {args.rounds} rounds, with the load average "
+          f"(1 min) that round began under; pieces of {PIECE_BYTES} bytes up, {READ_WINDOW} "
+          f"down, {args.in_flight or 'all'} in flight at once. Every round compares the bytes "
+          "read back with the bytes sent (SHA-256): BAD marks a path where they differed.")
+    header = "".join(f"{f'{size} MiB up':>18}{f'{size} MiB down':>18}" for size in sizes)
     print(f"{'path':<26}{header}")
     for name, results in rows.items():
         by_size = {r["mebibytes"]: r for r in results}
-        cells = "".join(f"{rate(by_size.get(s), 'up'):>12}{rate(by_size.get(s), 'down'):>14}"
+        cells = "".join(f"{rate(by_size.get(s), 'up'):>18}{rate(by_size.get(s), 'down'):>18}"
                         for s in sizes)
         print(f"{name:<26}{cells}")
 
-    page, alone = rows.get("chromium page"), rows.get("chromium worker alone")
-    if page and alone:
-        print("chromium page as a share of worker alone: " + ", ".join(
-            f"{p['mebibytes']} MiB {d} {alone[i][d] / p[d] * 100:.0f}%"
-            for i, p in enumerate(page) for d in ("up", "down")))
-    print("\nCPU milliseconds per MiB moved, by process, while a Chromium path ran (all sizes, "
-          "up and down together)")
+    def share(part, whole):
+        return ", ".join(f"{p['mebibytes']} MiB {d} {w[d] / p[d] * 100:.0f}%"
+                         for p, w in zip(rows[part], rows[whole]) for d in ("up", "down"))
+    if rows.get("chromium page") and rows.get("chromium worker alone"):
+        print("chromium page as a share of worker alone: "
+              + share("chromium page", "chromium worker alone"))
+    # The content script's path is a part of the page's: slower than the page's means the
+    # figures measure something else (the noise of the machine, or the harness).
+    if rows.get("chromium page") and rows.get("chromium content script"):
+        print("chromium page as a share of content script: "
+              + share("chromium page", "chromium content script"))
+        odd = [f"{p['mebibytes']} MiB {d}" for p, c in zip(rows["chromium page"],
+                                                          rows["chromium content script"])
+               for d in ("up", "down") if c[d] > p[d] * 1.1]
+        print("content script path slower than the page path that contains it: "
+              + (", ".join(odd) + " (SUSPECT)" if odd else "none"))
+    print("\nCPU milliseconds per MiB moved, by process, while a Chromium path ran (all sizes "
+          "and rounds), each way")
     parts = ["browser", "add-on", "page", "host", "other"]
-    print(f"{'path':<26}" + "".join(f"{part:>9}" for part in parts))
-    for name, shares in cpu.items():
-        print(f"{'chromium ' + name:<26}" +
-              "".join(f"{shares.get(part, 0) / shares['mebibytes']:>9.1f}" for part in parts))
+    print(f"{'path':<34}" + "".join(f"{part:>9}" for part in parts) + f"{'all':>9}")
+    for (name, way), shares in cpu.items():
+        per_mib = [shares.get(part, 0) / shares["mebibytes"] for part in parts]
+        print(f"{'chromium ' + name + ' ' + way:<34}"
+              + "".join(f"{v:>9.1f}" for v in per_mib) + f"{sum(per_mib):>9.1f}")
 
 
 if __name__ == "__main__":

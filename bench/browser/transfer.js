@@ -1,17 +1,27 @@
-// Moves a random document into the host's buffer and back, every piece sent at once and the
-// replies awaited together, through whatever send() is given: a page's postMessage to the add-on,
-// a port of the add-on or its native port. Gives the seconds each way and whether the bytes came
-// back. echoReply() answers as the host would, for timing one hop with nothing behind it.
+// Moves a document into the host's buffer and back, every piece sent at once and the replies
+// awaited together, through whatever send() is given: a page's postMessage to the add-on, a port
+// of the add-on or its native port. Gives the seconds each way and whether the bytes read back
+// are the bytes sent (by SHA-256, taken after the clock stops). echoReply() answers as the host
+// would, for timing one hop with nothing behind it: it checks every piece it is given against the
+// document and reads the document back, so that a hop is checked like a whole path.
 "use strict";
 
 // The largest piece whose reqAppendBuffer stays within the host's limit, and the largest read.
 const PIECE_BYTES = 786384;
 const READ_WINDOW = 524288;
 
-function randomDocument(size) {
-  const bytes = new Uint8Array(size);
-  for (let i = 0; i < size; i += 65536) crypto.getRandomValues(bytes.subarray(i, i + 65536));
-  return bytes;
+// The same pseudo-random bytes in every world the harness runs in (xorshift32 seeded by the size),
+// so that a stand-in knows the document its sender sends without it crossing the hop.
+function seededDocument(mebibytes) {
+  const words = new Uint32Array((mebibytes << 20) / 4);
+  let x = 2463534242 ^ mebibytes;
+  for (let i = 0; i < words.length; i++) {
+    x ^= x << 13;
+    x ^= x >>> 17;
+    x ^= x << 5;
+    words[i] = x;
+  }
+  return new Uint8Array(words.buffer);
 }
 
 function toBase64(bytes) {
@@ -22,15 +32,33 @@ function toBase64(bytes) {
   return btoa(text);
 }
 
-// The document and its pieces, made before the clock starts.
-let prepared = null;
-function prepare(mebibytes) {
-  const doc = randomDocument(mebibytes << 20);
-  const pieces = [];
-  for (let offset = 0; offset < doc.length; offset += PIECE_BYTES) {
-    pieces.push(toBase64(doc.subarray(offset, offset + PIECE_BYTES)));
+function fromBase64(text) {
+  const raw = atob(text);
+  const bytes = new Uint8Array(raw.length);
+  for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+  return bytes;
+}
+
+async function sha256Hex(bytes) {
+  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+  return Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+function slices(doc, size) {
+  const texts = [];
+  for (let offset = 0; offset < doc.length; offset += size) {
+    texts.push(toBase64(doc.subarray(offset, offset + size)));
   }
-  prepared = { mebibytes, length: doc.length, pieces };
+  return texts;
+}
+
+// The document and its pieces, made before the clock starts; one size at a time.
+let prepared = null;
+async function prepare(mebibytes) {
+  if (prepared?.mebibytes === mebibytes) return;
+  prepared = null;
+  const doc = seededDocument(mebibytes);
+  prepared = { mebibytes, length: doc.length, pieces: slices(doc, PIECE_BYTES), digest: await sha256Hex(doc) };
 }
 
 // Sends each item through run() with at most `limit` awaiting their replies at once.
@@ -47,30 +75,66 @@ async function inFlight(items, limit, run) {
   return replies;
 }
 
-async function transfer(send, limit = Infinity) {
-  const { mebibytes, length, pieces } = prepared;
+// Each way on its own, so that the harness can count the CPU each takes; upload() leaves the
+// document in the host's buffer for download().
+async function upload(send, limit = Infinity) {
+  const { mebibytes, pieces } = prepared;
   await send({ reqClearBuffer: {} });
-  let start = performance.now();
+  const start = performance.now();
   const appended = await inFlight(pieces, limit, (data) => send({ reqAppendBuffer: { data } }));
   const up = (performance.now() - start) / 1000;
-  start = performance.now();
+  return { mebibytes, up, same: appended.every((r) => r.replAppendBuffer) };
+}
+
+async function download(send, limit = Infinity) {
+  const { mebibytes, length, digest } = prepared;
+  const start = performance.now();
   const offsets = [];
   for (let offset = 0; offset < length; offset += READ_WINDOW) offsets.push(offset);
   const replies = await inFlight(offsets, limit, (offset) =>
     send({ reqReadBuffer: { offset, size: READ_WINDOW } }));
-  const texts = replies.map((reply) => reply.replReadBuffer?.data ?? "");
   const down = (performance.now() - start) / 1000;
-  const same = appended.every((r) => r.replAppendBuffer) && texts.join("").length > 0 &&
-    atob(texts[0]).length === Math.min(READ_WINDOW, length);
-  return { mebibytes, up, down, same };
+  const back = new Uint8Array(length);
+  let read = 0;
+  for (const reply of replies) {
+    const bytes = fromBase64(reply.replReadBuffer?.data ?? "");
+    if (read + bytes.length > length) break;
+    back.set(bytes, read);
+    read += bytes.length;
+  }
+  return { mebibytes, down, same: read === length && (await sha256Hex(back)) === digest };
 }
 
-// Replies the size of the host's, from a stand-in at the far end of one hop: read windows of
-// random base64, made once per size.
-const echoTexts = new Map();
+async function transfer(send, limit = Infinity) {
+  const up = await upload(send, limit);
+  const down = await download(send, limit);
+  return { ...up, ...down, same: up.same && down.same };
+}
+
+// The stand-in's copy of the document: the pieces it must be given and the windows it reads out.
+let echo = null;
+function echoPrepare(mebibytes) {
+  if (echo?.mebibytes === mebibytes) return;
+  echo = null;
+  const doc = seededDocument(mebibytes);
+  echo = { mebibytes, pieces: slices(doc, PIECE_BYTES), windows: slices(doc, READ_WINDOW), next: 0, wrong: 0 };
+}
+
+// Whether every piece since the last reqClearBuffer came in order and unchanged.
+function echoReceivedAll() {
+  return echo.next === echo.pieces.length && echo.wrong === 0;
+}
+
 function echoReply(request) {
+  if (request?.reqClearBuffer) {
+    echo.next = 0;
+    echo.wrong = 0;
+    return { replClearBuffer: {} };
+  }
+  if (request?.reqAppendBuffer) {
+    if (request.reqAppendBuffer.data !== echo.pieces[echo.next++]) echo.wrong++;
+    return { replAppendBuffer: {} };
+  }
   const read = request?.reqReadBuffer;
-  if (!read) return request?.reqAppendBuffer ? { replAppendBuffer: {} } : { replClearBuffer: {} };
-  if (!echoTexts.has(read.size)) echoTexts.set(read.size, toBase64(randomDocument(read.size)));
-  return { replReadBuffer: { data: echoTexts.get(read.size) } };
+  return { replReadBuffer: { data: echo.windows[read.offset / READ_WINDOW] ?? "" } };
 }

@@ -52,7 +52,10 @@ async function isAllowedOnceKnown(origin) {
   return isAllowed(origin);
 }
 
-// Registration follows the allowed origins; changes are applied one after the other.
+// Registration follows the allowed origins; changes are applied one after the other. It starts
+// from the granted origins alone and takes in the managed list when the policy has been read,
+// which can take seconds after the browser starts. The registration outlives the browser's
+// session, so after a restart it is in force before the first page loads.
 let registration = Promise.resolve();
 function syncContentScript() {
   registration = registration.then(updateContentScript).catch((error) => {
@@ -62,7 +65,7 @@ function syncContentScript() {
 }
 
 async function updateContentScript() {
-  await Promise.all([grantedLoaded, managedLoaded]);
+  await grantedLoaded;
   const matches = [...new Set([...granted, ...managed].map(originPattern))].sort();
   const registered = await api.scripting.getRegisteredContentScripts({ ids: [CONTENT_SCRIPT_ID] });
   if (matches.length === 0) {
@@ -70,8 +73,39 @@ async function updateContentScript() {
     return;
   }
   const script = { id: CONTENT_SCRIPT_ID, matches, js: ["content.js"], runAt: "document_start" };
-  if (registered.length) await api.scripting.updateContentScripts([script]);
-  else await api.scripting.registerContentScripts([{ ...script, persistAcrossSessions: true }]);
+  if (!registered.length) {
+    await api.scripting.registerContentScripts([{ ...script, persistAcrossSessions: true }]);
+  } else if (String(registered[0].matches) !== String(matches)) {
+    await api.scripting.updateContentScripts([script]);
+  }
+}
+
+// Pages that loaded before their origin was allowed, or before the registration was in force,
+// get the content script now; it runs once per document however often it is injected.
+async function serveOpenTabs() {
+  await registration;
+  const tabs = await api.tabs.query({});
+  await Promise.all(
+    tabs.map(async (tab) => {
+      // Only pages whose origin the add-on may see have a url here.
+      if (!tab.url || !isAllowed(senderOrigin({ url: tab.url }))) return;
+      try {
+        await api.scripting.executeScript({ target: { tabId: tab.id }, files: ["content.js"] });
+      } catch {
+        // A page that is closing or not loaded yet: its content script comes with the load.
+      }
+    }),
+  );
+}
+
+// Registers what is known at once and serves the pages already open; the managed list is
+// registered when it is in. (A managed origin is served only once granted, so no open page waits
+// for the policy.)
+async function takeUpAllowed() {
+  syncContentScript();
+  await serveOpenTabs();
+  await managedLoaded;
+  await syncContentScript();
 }
 
 // Sessions of origins that are no longer allowed end with their host.
@@ -84,14 +118,16 @@ function closeDisallowed() {
 async function onPermissionsChanged() {
   await readGranted();
   closeDisallowed();
-  await syncContentScript();
+  syncContentScript();
+  await serveOpenTabs();
 }
 
 async function onStorageChanged(changes, area) {
   if (area !== "managed") return;
   await readManaged();
   closeDisallowed();
-  await syncContentScript();
+  syncContentScript();
+  await serveOpenTabs();
 }
 
 function senderOrigin(sender) {
@@ -258,7 +294,8 @@ api.runtime.onConnect.addListener(onConnect);
 api.permissions.onAdded.addListener(onPermissionsChanged);
 api.permissions.onRemoved.addListener(onPermissionsChanged);
 api.storage.onChanged.addListener(onStorageChanged);
-// The browser wakes the background when it starts, so the policy is read then and not when the
-// first page asks; a grant made while the add-on was not running is taken up then as well.
-api.runtime.onStartup.addListener(syncContentScript);
-api.runtime.onInstalled.addListener(syncContentScript);
+// The browser wakes the background when it starts and when the add-on is installed or updated:
+// then the registration is brought in step with a grant made while the add-on was not running,
+// and the pages the browser opened at once (restored, or given on its command line) are served.
+api.runtime.onStartup.addListener(takeUpAllowed);
+api.runtime.onInstalled.addListener(takeUpAllowed);

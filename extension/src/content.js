@@ -2,9 +2,14 @@
 // as the page. It stays silent until the background has accepted the page's origin: then it
 // posts {torvelhost: "ready"}, again whenever the page posts {torvelhost: "hello"}, and relays
 // {torvelhost: "request", id, request} from the page as {torvelhost: "reply", id, reply}.
+// The add-on may inject it into a page that already has it (registered, and injected into the
+// tabs open at a start or a grant): it runs once per document.
 "use strict";
 
 (() => {
+  const RUNNING = Symbol.for("torvelhost content script");
+  if (globalThis[RUNNING]) return;
+  globalThis[RUNNING] = true;
   const api = globalThis.browser ?? globalThis.chrome;
   const origin = window.location.origin;
   const PAGE_PORT_NAME = "torvelhost-page";

@@ -5,20 +5,6 @@
 const api = globalThis.browser ?? globalThis.chrome;
 const statusLine = document.getElementById("status");
 
-async function grantedOrigins() {
-  const { origins = [] } = await api.permissions.getAll();
-  return normalizeOrigins(origins);
-}
-
-async function managedOrigins() {
-  try {
-    const { allowedOrigins = [] } = await api.storage.managed.get("allowedOrigins");
-    return normalizeOrigins(allowedOrigins);
-  } catch {
-    return new Set();
-  }
-}
-
 // Must run inside the click's handler, before anything is awaited: browsers ask only then.
 async function allow(origin) {
   let allowed = false;
@@ -39,7 +25,7 @@ function button(text, onClick) {
 }
 
 async function render() {
-  const [granted, managed] = await Promise.all([grantedOrigins(), managedOrigins()]);
+  const { granted, managed } = await allowedOrigins(api);
   const list = document.getElementById("origins");
   list.replaceChildren();
   for (const origin of [...granted].sort()) {

@@ -53,6 +53,20 @@ function normalizeOrigins(list) {
   return origins;
 }
 
+// The origins the user granted, and the administrator's managed list (empty where there is none).
+async function allowedOrigins(api) {
+  const read = async () => {
+    try {
+      const { allowedOrigins = [] } = await api.storage.managed.get("allowedOrigins");
+      return normalizeOrigins(allowedOrigins);
+    } catch {
+      return new Set();
+    }
+  };
+  const [{ origins = [] }, managed] = await Promise.all([api.permissions.getAll(), read()]);
+  return { granted: normalizeOrigins(origins), managed };
+}
+
 // Strings that JSON writes as they are: printable ASCII without quote or backslash.
 const PLAIN_JSON_TEXT = /^[\x20\x21\x23-\x5b\x5d-\x7e]*$/;
 const utf8 = new TextEncoder();

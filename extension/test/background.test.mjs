@@ -178,3 +178,37 @@ test("where patterns carry no port, a grant and a registration cover the whole h
     assert.equal(!page.disconnected, expected, origin);
   }
 });
+
+test("the granted origins are registered at once; the policy, when it is read, adds its own", async () => {
+  const bg = background({ granted: ["https://sign.example/*"], managed: ["https://admin.example"], slowPolicy: true });
+  await settle();
+  const script = () => bg.state.scripts.get("torvelhost-page");
+  assert.deepEqual(script()?.matches, ["https://sign.example/*"], "in force before the policy is read");
+  assert.equal(script().persistAcrossSessions, true, "kept for the next start of the browser");
+  bg.policyArrives();
+  await settle();
+  await settle();
+  assert.deepEqual(script().matches, ["https://admin.example/*", "https://sign.example/*"]);
+});
+
+test("pages open before the add-on could serve them get the content script, on start and on a grant", async () => {
+  const tabs = [
+    "https://sign.example/portal",
+    "https://other.example/",
+    "about:blank",
+    "https://later.example/sign",
+    "https://sign.example:8443/",
+  ];
+  const bg = background({ granted: ["https://sign.example/*"], tabs });
+  await settle();
+  await settle();
+  assert.deepEqual(bg.state.injected, [["https://sign.example/portal", "content.js"]], "on start");
+  bg.state.injected.length = 0;
+  await bg.grant(["https://sign.example/*", "https://later.example/*"]);
+  await settle();
+  assert.deepEqual(
+    bg.state.injected.map(([url]) => url).sort(),
+    ["https://later.example/sign", "https://sign.example/portal"],
+    "after a grant, the newly allowed page (a page served already ignores a second run)",
+  );
+});

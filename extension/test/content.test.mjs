@@ -27,11 +27,12 @@ function page() {
       },
     },
   };
-  vm.runInNewContext(source("content.js"), { window, chrome: api });
+  const context = vm.createContext({ window, chrome: api });
+  vm.runInContext(source("content.js"), context);
   const fromPage = (data, { source = window, origin = ORIGIN } = {}) =>
     listeners.forEach((f) => f({ source, origin, data }));
   const seen = () => window.posted.map(([message]) => message);
-  return { window, ports, fromPage, seen, listeners };
+  return { window, ports, fromPage, seen, listeners, context };
 }
 
 const request = (id) => ({ torvelhost: "request", id, request: { reqNativeVersion: { generation: id } } });
@@ -93,4 +94,11 @@ test("when the background goes away, waiting requests fail and the next one reco
   assert.deepEqual(p.ports[1].sent, [], "held until the new port is accepted");
   p.ports[1].onMessage.fire({ torvelhost: "ready" });
   assert.deepEqual(p.ports[1].sent.map((m) => m.id), [3]);
+});
+
+test("injected again into the same document, it does not run a second time", () => {
+  const p = page();
+  vm.runInContext(source("content.js"), p.context);
+  assert.equal(p.ports.length, 1, "one port to the background");
+  assert.equal(p.listeners.size, 1, "one listener for the page's messages");
 });

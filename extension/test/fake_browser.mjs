@@ -35,12 +35,22 @@ export function source(name) {
 }
 
 // Loads origins.js and background.js as the browser does, with granted host patterns and a
-// managed list (undefined: no policy on this machine).
+// managed list (undefined: no policy on this machine), and the tabs open (their addresses; the
+// browser shows an add-on only those of origins it holds a permission for).
 // With firefox set the API is the one of Firefox, whose match patterns carry no port.
-export function background({ granted = ["https://sign.example/*"], managed, firefox = false } = {}) {
+// With slowPolicy set the policy is read only when the test calls policyArrives().
+export function background({
+  granted = ["https://sign.example/*"],
+  managed,
+  firefox = false,
+  tabs = [],
+  slowPolicy = false,
+} = {}) {
   const onConnect = event();
   const natives = [];
-  const state = { granted: [...granted], managed, scripts: new Map() };
+  const state = { granted: [...granted], managed, scripts: new Map(), tabs: [...tabs], injected: [] };
+  let policyArrives = () => {};
+  const policyRead = slowPolicy ? new Promise((resolve) => (policyArrives = resolve)) : null;
   const api = {
     runtime: {
       onConnect,
@@ -61,6 +71,7 @@ export function background({ granted = ["https://sign.example/*"], managed, fire
     storage: {
       managed: {
         get: async () => {
+          await policyRead;
           if (state.managed === undefined) throw new Error("Managed storage manifest not found");
           return { allowedOrigins: state.managed };
         },
@@ -80,6 +91,16 @@ export function background({ granted = ["https://sign.example/*"], managed, fire
         for (const s of scripts) state.scripts.set(s.id, { ...state.scripts.get(s.id), ...structuredClone(s) });
       },
       unregisterContentScripts: async ({ ids }) => ids.forEach((id) => state.scripts.delete(id)),
+      executeScript: async ({ target, files }) => {
+        state.injected.push([state.tabs[target.tabId], ...files]);
+      },
+    },
+    tabs: {
+      query: async () =>
+        state.tabs.map((url, id) => {
+          const visible = state.granted.some((p) => url.startsWith(p.replace(/\*$/, "")));
+          return visible ? { id, url } : { id };
+        }),
     },
   };
   if (firefox) api.runtime.getBrowserInfo = async () => ({ name: "Firefox" });
@@ -103,5 +124,5 @@ export function background({ granted = ["https://sign.example/*"], managed, fire
     api.storage.onChanged.fire({ allowedOrigins: { newValue: list } }, "managed");
     await settle();
   };
-  return { open, natives, state, context, grant, setPolicy };
+  return { open, natives, state, context, grant, setPolicy, policyArrives };
 }

@@ -46,6 +46,7 @@ function send(request) {
 
 // Sends a request and keeps its reply; bulky texts are kept as their length only.
 let firstReplyMs;
+let readyMs;
 
 async function step(name, request) {
   const reply = await send(request);
@@ -168,22 +169,18 @@ async function signPdf(result) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const never = () => new Promise(() => {});
 
-// Pages opened while the browser starts can load before the add-on registered its content
-// script. A served page says hello until the add-on answers, loading itself again in between;
-// then it tells the test server, which lets the other pages load themselves again and start.
+// A served page hears "ready" without loading again: the add-on serves pages that were open
+// before it could (at a start of the browser, or before their site was allowed). The page says
+// hello now and then until the add-on answers; then it tells the test server, which lets the
+// other pages start.
 async function waitForAddon() {
-  const tries = Number(sessionStorage.getItem("tries") ?? 0);
-  window.postMessage({ torvelhost: "hello" }, location.origin);
-  for (let i = 0; i < 20 && !heard.includes("ready"); i++) await sleep(100);
-  if (heard.includes("ready")) {
-    await fetch("/addon-ready", { method: "POST" });
-    return;
+  for (let i = 0; !heard.includes("ready"); i++) {
+    if (i === 1200) throw new Error("the add-on never answered hello");
+    if (i % 10 === 0) window.postMessage({ torvelhost: "hello" }, location.origin);
+    await sleep(100);
   }
-  log(`no answer from the add-on yet (${tries})`);
-  if (tries >= 60) throw new Error("the add-on never answered hello");
-  sessionStorage.setItem("tries", String(tries + 1));
-  location.reload();
-  await never();
+  readyMs = Math.round(performance.now() - started);
+  await fetch("/addon-ready", { method: "POST" });
 }
 
 async function afterAddonReady() {
@@ -208,6 +205,7 @@ async function silent(result) {
 
 async function run() {
   const result = { mode, name, origin: location.origin };
+  await fetch(`/loaded?name=${encodeURIComponent(name)}`, { method: "POST" });
   const frame = params.get("frame");
   if (frame) {
     const element = document.createElement("iframe");
@@ -232,6 +230,9 @@ async function run() {
     result.error = String(error);
   }
   result.firstReplyMs = firstReplyMs;
+  result.readyMs = readyMs;
+  // How this document came to be: "navigate", or "reload" when it was loaded again.
+  result.loaded = performance.getEntriesByType("navigation")[0]?.type;
   result.steps = steps;
   await fetch(`/result?name=${encodeURIComponent(name)}`, {
     method: "POST",

@@ -97,6 +97,8 @@ class Board:
         self.results = {}
         self.arrived = threading.Condition()
         self.addon_ready = False
+        # Pages that have started, by name.
+        self.loaded = set()
 
 
 class Service(http.server.ThreadingHTTPServer):
@@ -156,6 +158,11 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
         elif path == "/addon-ready":
             self.server.board.addon_ready = True
             self.reply(200, b"noted")
+        elif path == "/loaded":
+            with self.server.arrived:
+                self.server.board.loaded.add(urllib.parse.parse_qs(query).get("name", [""])[0])
+                self.server.arrived.notify_all()
+            self.reply(200, b"noted")
         elif path == "/result":
             name = urllib.parse.parse_qs(query).get("name", [""])[0]
             with self.server.arrived:
@@ -173,6 +180,14 @@ def answer_challenge(key, challenge_text):
         ["openssl", "pkeyutl", "-sign", "-inkey", key, "-pkeyopt", "digest:sha256"],
         input=challenge, capture_output=True, check=True).stdout
     return base64.b64encode(signed)
+
+
+def wait_for_loaded(board, name, timeout):
+    deadline = time.monotonic() + timeout
+    with board.arrived:
+        while name not in board.loaded and time.monotonic() < deadline:
+            board.arrived.wait(max(0, deadline - time.monotonic()))
+        return name in board.loaded
 
 
 def wait_for_results(board, names, timeout):
@@ -316,14 +331,17 @@ def chromium_install(addon, user_data, env, log):
         stop_process(process)
 
 
-def chromium_grant(user_data, origins):
-    """Adds host permissions for the origins as Chromium stores a user's grant."""
+def chromium_grant(user_data, origins, active=True):
+    """Adds host permissions for the origins as Chromium stores a user's grant. Not active: as
+    Chromium keeps a grant the user gave once and that is not in force, which the add-on's
+    permission request takes up again without a prompt."""
     path = os.path.join(user_data, "Default", "Preferences")
     with open(path) as f:
         preferences = json.load(f)
     settings = preferences["extensions"]["settings"][CHROMIUM_ID]
     patterns = [f"{o}/*" for o in origins]
-    for key in ("granted_permissions", "runtime_granted_permissions", "active_permissions"):
+    keys = ("granted_permissions", "runtime_granted_permissions", "active_permissions")
+    for key in keys if active else keys[:2]:
         entry = settings.setdefault(key, {})
         entry.setdefault("api", [])
         entry.setdefault("manifest_permissions", [])
@@ -333,10 +351,56 @@ def chromium_grant(user_data, origins):
         json.dump(preferences, f)
 
 
+class Chromium:
+    """What a test does in a running Chromium: grants through the add-on's own page."""
+
+    def __init__(self, cdp):
+        self.cdp = cdp
+        self.options = cdp.open(f"chrome-extension://{CHROMIUM_ID}/options.html")
+
+    def grant(self, origins):
+        """Asks for the permissions from the options page, as its Allow button does."""
+        patterns = json.dumps([f"{o}/*" for o in origins])
+        return self.cdp.evaluate(self.options, f"chrome.permissions.request({{origins: {patterns}}})")
+
+    def listed(self):
+        return options_page_list(self.cdp, self.options)
+
+    PANEL = ("({site: document.getElementById('site').textContent,"
+             " state: document.getElementById('state').textContent,"
+             " offers: ['allow', 'revoke'].filter((id) => !document.getElementById(id).hidden)})")
+
+    def toolbar_panel(self, page_url):
+        """Opens the add-on's toolbar panel over the tab of `page_url`, reads what it offers,
+        takes the site back with its button and reads it again."""
+        targets = self.cdp.call("Target.getTargets")["targetInfos"]
+        tab = next(t for t in targets if t["url"] == page_url)
+        self.cdp.call("Target.activateTarget", {"targetId": tab["targetId"]})
+        worker = next(t for t in targets
+                      if t["type"] == "service_worker" and CHROMIUM_ID in t["url"])
+        session = self.cdp.call("Target.attachToTarget",
+                                {"targetId": worker["targetId"], "flatten": True})["sessionId"]
+        self.cdp.evaluate(session, "chrome.action.openPopup()")
+        panel = wait_for_value(lambda: next(
+            (t["targetId"] for t in self.cdp.call("Target.getTargets")["targetInfos"]
+             if t["url"].endswith("/popup.html")), None))
+        session = self.cdp.call("Target.attachToTarget",
+                                {"targetId": panel, "flatten": True})["sessionId"]
+        before = wait_for_value(lambda: (lambda p: p if p["state"] else None)(
+            self.cdp.evaluate(session, self.PANEL)))
+        self.cdp.evaluate(session, "document.getElementById('revoke').click()")
+        after = wait_for_value(lambda: (lambda p: p if "allow" in p["offers"] else None)(
+            self.cdp.evaluate(session, self.PANEL)))
+        return before, after
+
+
 def run_chromium(args, work, env, urls, log):
+    """Chromium started with the first page on its command line (headless, it takes one), once
+    the add-on is installed and the sites granted; the other pages are opened after."""
     user_data = os.path.join(env["XDG_CONFIG_HOME"], "chromium")
     chromium_install(args.chromium_addon, user_data, env, log)
     chromium_grant(user_data, urls["granted"])
+    chromium_grant(user_data, urls.get("granted_later", []), active=False)
     cmd_read, cmd_write = os.pipe()
     reply_read, reply_write = os.pipe()
 
@@ -347,23 +411,35 @@ def run_chromium(args, work, env, urls, log):
         os.dup2(replies, 4)
 
     command = chromium_command(args.chromium_addon, user_data, "--remote-debugging-pipe",
-                               "about:blank")
+                               urls["pages"][0])
     process = start_process(command, env, log, preexec_fn=descriptors, pass_fds=(3, 4))
     os.close(cmd_read)
     os.close(reply_write)
-    cdp = CdpPipe(cmd_write, reply_read)
     try:
-        for url in urls["pages"]:
+        cdp = CdpPipe(cmd_write, reply_read)
+        for url in urls["pages"][1:]:
             cdp.open(url)
-        urls["options"] = options_page_list(cdp)
-        yield
+        yield Chromium(cdp)
     finally:
         stop_process(process)
 
 
-def options_page_list(cdp):
+def wait_for_value(probe, timeout=30):
+    """The first value of `probe` that is not None, tried until the timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            value = probe()
+            if value is not None:
+                return value
+        except RuntimeError:
+            pass
+        time.sleep(0.2)
+    return None
+
+
+def options_page_list(cdp, session):
     """The sites the add-on's options page lists, once it has read the browser's grants."""
-    session = cdp.open(f"chrome-extension://{CHROMIUM_ID}/options.html")
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
         try:
@@ -403,18 +479,97 @@ def firefox_profile(xpi, profile, origins):
         for name, value in FIREFOX_PREFS.items():
             f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
     with open(os.path.join(profile, "extension-preferences.json"), "w") as f:
-        patterns = sorted({re.sub(r":[0-9]+$", "", o) + "/*" for o in origins})
-        json.dump({GECKO_ID: {"permissions": [], "origins": patterns}}, f)
+        json.dump({GECKO_ID: {"permissions": [], "origins": firefox_patterns(origins)}}, f)
+
+
+class Marionette:
+    """Firefox's remote agent (Marionette), in the browser's own context."""
+
+    def __init__(self, port, timeout=60):
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                self.socket = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.2)
+        self.buffer = b""
+        self.next_id = 1
+        self.read()
+        self.call("WebDriver:NewSession", {})
+        self.call("Marionette:SetContext", {"value": "chrome"})
+
+    def read(self):
+        while b":" not in self.buffer:
+            self.buffer += self.socket.recv(65536)
+        size, _, self.buffer = self.buffer.partition(b":")
+        while len(self.buffer) < int(size):
+            self.buffer += self.socket.recv(65536)
+        message, self.buffer = self.buffer[:int(size)], self.buffer[int(size):]
+        return json.loads(message)
+
+    def call(self, command, params):
+        message = json.dumps([0, self.next_id, command, params]).encode()
+        self.next_id += 1
+        self.socket.sendall(str(len(message)).encode() + b":" + message)
+        _, _, error, result = self.read()
+        if error:
+            raise RuntimeError(f"{command}: {error}")
+        return result
+
+    def script(self, source, *args):
+        return self.call("WebDriver:ExecuteScript",
+                         {"script": source, "args": list(args)})["value"]
+
+
+class Firefox:
+    """What a test does in a running Firefox: grants as Firefox records a user's answer to the
+    add-on's permission request, and tells the running add-on."""
+
+    GRANT = """
+      const { ExtensionPermissions } = ChromeUtils.importESModule(
+        "resource://gre/modules/ExtensionPermissions.sys.mjs");
+      const extension = WebExtensionPolicy.getByID(arguments[0]).extension;
+      return ExtensionPermissions.add(arguments[0], { permissions: [], origins: arguments[1] },
+                                      extension).then(() => true);
+    """
+
+    def __init__(self, port):
+        self.port = port
+        self.marionette = None
+
+    def grant(self, origins):
+        self.marionette = self.marionette or Marionette(self.port)
+        return self.marionette.script(self.GRANT, GECKO_ID, firefox_patterns(origins))
+
+
+def firefox_patterns(origins):
+    """Firefox's match patterns carry no port: a grant covers the origin's whole host."""
+    return sorted({re.sub(r":[0-9]+$", "", o) + "/*" for o in origins})
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 def run_firefox(args, work, env, urls, log):
+    """Firefox started with the pages on its command line, with the add-on installed and the
+    sites granted in the profile."""
     profile = os.path.join(work, "profile")
     firefox_profile(args.xpi, profile, urls["granted"])
-    command = [BROWSERS["firefox"], "--headless", "--no-remote", "--profile", profile,
-               *urls["pages"]]
+    port = free_port()
+    with open(os.path.join(profile, "user.js"), "a") as f:
+        f.write(f'user_pref("marionette.port", {port});\n')
+    command = [BROWSERS["firefox"], "--headless", "--no-remote", "--marionette",
+               "--remote-allow-system-access", "--profile",
+               profile, *urls["pages"]]
     process = start_process(command, env, log)
     try:
-        yield
+        yield Firefox(port)
     finally:
         stop_process(process)
 
@@ -493,6 +648,20 @@ def check_silent(f, results, name, what):
 
 
 # --- main -------------------------------------------------------------------------------------
+
+def grant_while_open(running, board, name, origins, timeout):
+    """Allows the origins once the page `name` of one of them has loaded and the add-on served
+    the first page, so that the page was open, and not served, before."""
+    late = {"loaded": wait_for_loaded(board, name, timeout)}
+    deadline = time.monotonic() + timeout
+    while not board.addon_ready and time.monotonic() < deadline:
+        time.sleep(0.2)
+    # Time enough for the page to have said hello and heard nothing.
+    time.sleep(2)
+    late["served_before"] = name in board.results
+    late["granted"] = running.grant(origins)
+    return late
+
 
 def host_wrapper(work, host):
     """A host that notes every start, so that the test can count them."""
@@ -591,7 +760,9 @@ def main():
             other_host = Service(here, document, key, address="127.0.0.2", board=board)
             ipv6 = Service(here, document, key, address="::1", board=board)
             servers += [other_host, ipv6]
-            granted += [allowed.origin("localhost"), ipv6.origin()]
+            granted.append(allowed.origin("localhost"))
+            # Allowed while its page is open.
+            granted_later = [ipv6.origin()]
             frame = urllib.parse.quote(f"{allowed.origin()}/page.html?mode=silent&name=frame")
             pages.update({
                 "ipv6": f"{ipv6.origin()}/page.html?mode=basic&name=ipv6",
@@ -606,15 +777,23 @@ def main():
         for server in servers:
             threading.Thread(target=server.serve_forever, daemon=True).start()
         names = [*pages, *(["frame"] if "other-host" in pages else [])]
-        urls = {"granted": granted, "pages": list(pages.values())}
+        if args.level != "relay":
+            granted_later = []
+        urls = {"granted": granted, "granted_later": granted_later, "pages": list(pages.values())}
 
         runner = run_chromium if args.browser == "chromium" else run_firefox
         log_path = os.path.join(work, "browser.log")
         with open(log_path, "wb") as log:
             browser = runner(args, work, env, urls, log)
             try:
-                next(browser)
+                running = next(browser)
+                if granted_later:
+                    late = grant_while_open(running, board, "ipv6", granted_later, args.timeout)
                 results = wait_for_results(board, names, args.timeout)
+                if isinstance(running, Chromium):
+                    listed = running.listed()
+                    if args.level == "relay":
+                        panel = running.toolbar_panel(pages["ipv6"])
             finally:
                 browser.close()
         for server in servers:
@@ -626,22 +805,39 @@ def main():
         session = results.get("session")
         if session:
             print(f"first reply after the browser started: {session.get('firstReplyMs')} ms")
+            f.check(session.get("loaded") == "navigate" and session.get("readyMs") is not None,
+                    "the page the browser opened at its start is served with no reload "
+                    f"(ready after {session.get('readyMs')} ms, loaded by {session.get('loaded')})")
             if mode == "session":
                 check_session(f, session, document, args.level, token_cert)
             else:
                 check_without_component(f, session)
         if args.level == "relay":
             ipv6_reply = replies_by_step(results.get("ipv6", {})).get("nativeVersion")
-            f.check(ipv6_reply == {"replNativeVersion": {"generation": 7, "version": "1.0.0.10"}},
+            f.check(ipv6_reply == {"replNativeVersion": {"generation": 7, "version": HOST_VERSION}},
                     f"a page on [::1] is served ({ipv6_reply})")
+            f.check(late.get("granted") is True and not late.get("served_before"),
+                    f"[::1] was allowed while its page was open and silent ({late})")
+            f.check(results.get("ipv6", {}).get("loaded") == "navigate",
+                    "the page open before its site was allowed is served with no reload")
             check_silent(f, results, "other-host", "a page of a host that was not allowed")
             if "other-port" in pages:
                 check_silent(f, results, "other-port", "a page of an allowed host on another port")
             check_silent(f, results, "subdomain", "a page of a subdomain of an allowed origin")
             check_silent(f, results, "frame", "an allowed origin inside an iframe")
-        if "options" in urls:
-            f.check(urls["options"] == sorted(granted),
-                    f"the options page lists the granted sites ({urls['options']})")
+        if args.browser == "chromium":
+            f.check(listed == sorted(granted + granted_later),
+                    f"the options page lists the granted sites ({listed})")
+        if args.browser == "chromium" and args.level == "relay":
+            before, after = panel
+            site = ipv6.origin()
+            f.check(before == {"site": site, "state": "This site may use your signing card.",
+                               "offers": ["revoke"]},
+                    f"the toolbar panel over an allowed page says so and offers to take it back "
+                    f"({before})")
+            f.check(after == {"site": site, "state": "This site cannot use your signing card.",
+                              "offers": ["allow"]},
+                    f"taken back, it offers \"Allow this site to use your signing card\" ({after})")
         served = 2 if args.level == "relay" else 1
         f.check(count_lines(starts) == served,
                 f"a host was started for each served page only ({count_lines(starts)} started)")
