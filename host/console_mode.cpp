@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/channel_reader.h"
-#include "platform/system.h"
+#include "platform/memory.h"
 #include "protocol/dispatcher.h"
 #include "signer/signer_context.h"
 

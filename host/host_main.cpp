@@ -1,5 +1,5 @@
-// Start-up, the choice of run mode, and shutdown: the context goes first, then the mutex, the
-// component runtime and the module.
+// Start-up, the choice of run mode, and shutdown: the context goes first, then the mutex and the
+// component runtime.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,9 +7,12 @@
 #include "host/console_mode.h"
 #include "host/native_messaging.h"
 #include "install/firefox_addon.h"
+#include "platform/channel.h"
 #include "platform/com.h"
+#include "platform/control_hosting.h"
 #include "platform/entry.h"
-#include "platform/system.h"
+#include "platform/memory.h"
+#include "platform/process.h"
 #include "protocol/dispatcher.h"
 #include "signer/challenge_certificate.h"
 #include "signer/signer_context.h"
@@ -54,8 +57,6 @@ int TorvelMain(const std::vector<std::u16string>& arguments) {
     }
     TuneHeapForMessages();
     CoInitialize(nullptr);
-    ModuleObject module;
-    module.Init();
     InitControlHosting();
     NamedMutex mutex(kMutexName);
     int status;
@@ -65,6 +66,5 @@ int TorvelMain(const std::vector<std::u16string>& arguments) {
     }
     mutex.Close();
     CoUninitialize();
-    module.Term();
     return status;
 }

@@ -5,7 +5,6 @@
 
 #include "platform/firefox_program.h"
 #include "platform/process.h"
-#include "platform/system.h"
 
 namespace torvel {
 namespace {
