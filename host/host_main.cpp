@@ -29,14 +29,19 @@ int RunMode(const std::vector<std::u16string>& arguments, CSignerContext& contex
     }
     // Only replies reach the channel: the standard streams are taken before anything runs.
     const StandardChannel channel = TakeStandardStreams();
+    const ServeRequest serve = [&context](std::string request) {
+        return DispatchRequest(context, std::move(request));
+    };
     int status;
     if (arguments.size() <= 1) {
-        status = RunConsoleMode(context, channel.in, channel.out);
+        // The console session holds a reference for as long as lines are read, so the
+        // component stays.
+        context.AddRef();
+        status = RunConsoleMode(channel.in, channel.out, serve);
+        context.Release();
     } else {
         MakeBinaryChannel(channel);
-        status = RunNativeMessaging(channel.in, channel.out, [&context](std::string request) {
-            return DispatchRequest(context, std::move(request));
-        });
+        status = RunNativeMessaging(channel.in, channel.out, serve);
     }
     if (channel.in)
         std::fclose(channel.in);
