@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/system.h"
+#include "platform/channel.h"
+#include "platform/memory.h"
 
 namespace torvel {
 namespace {

@@ -5,22 +5,18 @@
 #include <vector>
 
 #include "host/channel_reader.h"
-#include "platform/system.h"
-#include "protocol/dispatcher.h"
-#include "signer/signer_context.h"
+#include "platform/memory.h"
 
 namespace torvel {
 
-int RunConsoleMode(CSignerContext& context, std::FILE* in, std::FILE* out) {
-    // The session holds a reference for as long as lines are read, so the component stays.
-    context.AddRef();
+int RunConsoleMode(std::FILE* in, std::FILE* out, const ServeRequest& serve) {
     ChannelReader reader(in);
     std::vector<char> line(kConsoleLineBuffer);
     while (reader.ReadLine(line.data(), line.size())) {
         std::size_t length = ::strnlen(line.data(), line.size());
         if (length > 0 && line[length - 1] == '\n')
             --length;
-        const std::string reply = DispatchRequest(context, std::string(line.data(), length));
+        const std::string reply = serve(std::string(line.data(), length));
         // The line may have held a PIN.
         WipeSecret(line.data(), length);
         if (out) {
@@ -28,7 +24,6 @@ int RunConsoleMode(CSignerContext& context, std::FILE* in, std::FILE* out) {
             std::fputc('\n', out);
         }
     }
-    context.Release();
     if (out)
         std::fflush(out);
     return 0;

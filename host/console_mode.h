@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstdio>
 
-namespace torvel {
+#include "host/serve_request.h"
 
-class CSignerContext;
+namespace torvel {
 
 // Lines longer than this less one byte are read, and answered, in pieces.
 inline constexpr std::size_t kConsoleLineBuffer = 524288;
 
-int RunConsoleMode(CSignerContext& context, std::FILE* in, std::FILE* out);
+int RunConsoleMode(std::FILE* in, std::FILE* out, const ServeRequest& serve);
 
 }  // namespace torvel

@@ -1,5 +1,5 @@
-// Start-up, the choice of run mode, and shutdown: the context goes first, then the mutex, the
-// component runtime and the module.
+// Start-up, the choice of run mode, and shutdown: the context goes first, then the mutex and the
+// component runtime.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,9 +7,12 @@
 #include "host/console_mode.h"
 #include "host/native_messaging.h"
 #include "install/firefox_addon.h"
+#include "platform/channel.h"
 #include "platform/com.h"
+#include "platform/control_hosting.h"
 #include "platform/entry.h"
-#include "platform/system.h"
+#include "platform/memory.h"
+#include "platform/process.h"
 #include "protocol/dispatcher.h"
 #include "signer/challenge_certificate.h"
 #include "signer/signer_context.h"
@@ -26,14 +29,19 @@ int RunMode(const std::vector<std::u16string>& arguments, CSignerContext& contex
     }
     // Only replies reach the channel: the standard streams are taken before anything runs.
     const StandardChannel channel = TakeStandardStreams();
+    const ServeRequest serve = [&context](std::string request) {
+        return DispatchRequest(context, std::move(request));
+    };
     int status;
     if (arguments.size() <= 1) {
-        status = RunConsoleMode(context, channel.in, channel.out);
+        // The console session holds a reference for as long as lines are read, so the
+        // component stays.
+        context.AddRef();
+        status = RunConsoleMode(channel.in, channel.out, serve);
+        context.Release();
     } else {
         MakeBinaryChannel(channel);
-        status = RunNativeMessaging(channel.in, channel.out, [&context](std::string request) {
-            return DispatchRequest(context, std::move(request));
-        });
+        status = RunNativeMessaging(channel.in, channel.out, serve);
     }
     if (channel.in)
         std::fclose(channel.in);
@@ -54,8 +62,6 @@ int TorvelMain(const std::vector<std::u16string>& arguments) {
     }
     TuneHeapForMessages();
     CoInitialize(nullptr);
-    ModuleObject module;
-    module.Init();
     InitControlHosting();
     NamedMutex mutex(kMutexName);
     int status;
@@ -65,6 +71,5 @@ int TorvelMain(const std::vector<std::u16string>& arguments) {
     }
     mutex.Close();
     CoUninitialize();
-    module.Term();
     return status;
 }

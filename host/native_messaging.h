@@ -4,17 +4,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "host/serve_request.h"
 
 namespace torvel {
 
 // Requests may hold at most this many bytes of text; replies are not limited.
 inline constexpr std::uint32_t kMaxRequestBytes = 1048576;
-
-// Answers one request text with its reply text; takes the text by value to parse it in place.
-using ServeRequest = std::function<std::string(std::string request)>;
 
 // Serves requests until the input ends (exit status 0) or the framing breaks (-1): a length
 // field cut short, a length over the limit, or a failed read. Once the input has ended the loop

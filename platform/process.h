@@ -1,10 +1,32 @@
-// Starting other programs.
+// The running process's identity, and starting other programs.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace torvel {
+
+// The full path of the running executable, in the ANSI code page.
+std::string ExecutablePath();
+// The path separator of the platform's file names ('\\' on Windows, '/' elsewhere).
+char PathSeparator();
+
+// A named object that marks a running host; creating it never fails the program and it is
+// never waited on. Held while the object lives.
+class NamedMutex {
+  public:
+    explicit NamedMutex(std::string_view name);
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
+    ~NamedMutex();
+    void Close();
+
+  private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+};
 
 // Starts `program` with `arguments`, in the caller's environment and current folder, without a
 // console and without inheriting handles; the process is not waited for. On POSIX each argument

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/system.h"
+#include "platform/memory.h"
 #include "protocol/handlers.h"
 #include "protocol/request.h"
 

@@ -2,6 +2,7 @@
 // dialog, which puts the signed document back into the buffer.
 #include "platform/window.h"
 #include "signer/signer_context.h"
+#include "ui/dialog_resource.h"
 #include "ui/host_dlg.h"
 
 namespace torvel {
@@ -35,7 +36,7 @@ TorvelError CSignerContext::InteractiveSign() {
     }
     if (result == kDialogFailed)
         return {ERR_COM_CALL, "The signing dialog could not be shown"};
-    if (result == 2)
+    if (result == kIdCancel)
         return TorvelError::FromCode(ERR_USER_CANCELLED);
     return TorvelError::None();
 }

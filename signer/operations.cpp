@@ -1,7 +1,7 @@
 // The operations of the context behind the version, configuration, challenge, login,
 // certificate and signing requests.
 #include "contracts/digest_numbers.h"
-#include "platform/system.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "signer/challenge_certificate.h"
 #include "signer/signer_context.h"

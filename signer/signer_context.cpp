@@ -1,7 +1,7 @@
 #include "signer/signer_context.h"
 
 #include "contracts/digest_numbers.h"
-#include "platform/system.h"
+#include "platform/status_text.h"
 #include "platform/utf8.h"
 
 namespace torvel {

@@ -15,8 +15,9 @@ constexpr int kButtonStrip = 50;
 constexpr int kButtonWidth = 120;
 constexpr int kButtonHeight = 30;
 constexpr int kButtonTop = 40;
-constexpr int kOkLeft = 260;
-constexpr int kCancelLeft = 130;
+// How far each button's left edge lies from the client area's right edge.
+constexpr int kOkFromRight = 260;
+constexpr int kCancelFromRight = 130;
 
 WindowRect ButtonRect(const WindowRect& client, int from_right) {
     const int left = client.right - from_right;
@@ -119,9 +120,9 @@ void CHostDlg::Layout(DialogWindow& window) {
                     {client.left, client.top, client.right, client.bottom - kButtonStrip}, true);
     }
     if (WindowHandle ok = window.Item(kIdOk))
-        window.Move(ok, ButtonRect(client, kOkLeft), true);
+        window.Move(ok, ButtonRect(client, kOkFromRight), true);
     if (WindowHandle cancel = window.Item(kIdCancel)) {
-        window.Move(cancel, ButtonRect(client, kCancelLeft), true);
+        window.Move(cancel, ButtonRect(client, kCancelFromRight), true);
     }
 }
 

@@ -73,45 +73,6 @@ CDigest::~CDigest() {
     --LiveObjects();
 }
 
-HRESULT CDigest::QueryInterface(REFIID riid, void** object) {
-    if (!object)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IDigest) {
-        *object = static_cast<IDigest*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CDigest::AddRef() {
-    return ++m_nRefs;
-}
-
-ULONG CDigest::Release() {
-    const ULONG left = --m_nRefs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-HRESULT CDigest::GetTypeInfoCount(UINT* count) {
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-HRESULT CDigest::GetTypeInfo(UINT, LCID, ITypeInfo**) {
-    return E_NOTIMPL;
-}
-HRESULT CDigest::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    return E_NOTIMPL;
-}
-HRESULT CDigest::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-    return E_NOTIMPL;
-}
-
 HRESULT CDigest::Fail(ErrorNumber number, std::string message) {
     m_error = {number, std::move(message)};
     return S_OK;

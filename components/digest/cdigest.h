@@ -17,29 +17,18 @@
 #include "components/pkcs11/session.h"
 #include "components/pkcs11/signing.h"
 #include "contracts/idigest.h"
+#include "platform/com_object.h"
 
 namespace torvel::digest {
 
 // Objects alive in the process, for DllCanUnloadNow.
 std::atomic<long>& LiveObjects();
 
-class CDigest final : public IDigest {
+class CDigest final : public ComObject<IDigest> {
   public:
     CDigest();
     CDigest(const CDigest&) = delete;
     CDigest& operator=(const CDigest&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale,
-                                            DISPID* ids) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID locale, WORD flags,
-                                     DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
-                                     UINT* arg_error) override;
 
     HRESULT STDMETHODCALLTYPE SetMode(LONG mode) override;
     HRESULT STDMETHODCALLTYPE SetConfiguration(BSTR configuration) override;
@@ -69,7 +58,7 @@ class CDigest final : public IDigest {
                                               LONG* result) override;
 
   private:
-    ~CDigest();
+    ~CDigest() override;
 
     struct Certificate {
         std::vector<std::uint8_t> der;
@@ -101,8 +90,6 @@ class CDigest final : public IDigest {
     // The handle of a certificate with these bytes, made on first sight.
     LONG CertificateHandle(std::vector<std::uint8_t> der, bool on_token);
     const Certificate* FindCertificate(LONG handle) const;
-
-    std::atomic<ULONG> m_nRefs{1};
 
     struct LastError {
         ErrorNumber number = kErrNone;

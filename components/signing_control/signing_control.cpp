@@ -19,32 +19,6 @@ CSigningControl::~CSigningControl() {
     delete m_widget.data();
 }
 
-HRESULT CSigningControl::QueryInterface(REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ISigningControl) {
-        *object = static_cast<ISigningControl*>(this);
-    } else if (iid == IID_IControlWidget) {
-        *object = static_cast<IControlWidget*>(this);
-    } else {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG CSigningControl::AddRef() {
-    return ++m_nRefs;
-}
-
-ULONG CSigningControl::Release() {
-    const ULONG left = --m_nRefs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 void CSigningControl::Refresh() {
     if (m_widget)
         m_widget->Refresh();

@@ -5,25 +5,21 @@
 
 #include <QPointer>
 
-#include <atomic>
 #include <memory>
 
 #include "components/signing_control/signing_state.h"
 #include "components/signing_control/signing_widget.h"
 #include "contracts/isigning_control.h"
+#include "platform/com_object.h"
 #include "platform/posix/qt/control_widget.h"
 
 namespace torvel::signing_control {
 
-class CSigningControl final : public ISigningControl, public IControlWidget {
+class CSigningControl final : public ComObject<ISigningControl, IControlWidget> {
   public:
     CSigningControl();
     CSigningControl(const CSigningControl&) = delete;
     CSigningControl& operator=(const CSigningControl&) = delete;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT LoadDocument(VARIANT document) override;
     HRESULT SaveDocument(VARIANT* document) override;
@@ -41,11 +37,10 @@ class CSigningControl final : public ISigningControl, public IControlWidget {
     HRESULT CreateWidget(QWidget* parent, QWidget** widget) override;
 
   private:
-    ~CSigningControl();
+    ~CSigningControl() override;
     HRESULT Show(bool ViewSettings::*part, LONG show);
     void Refresh();
 
-    std::atomic<ULONG> m_nRefs{1};
     std::shared_ptr<SigningState> m_state;
     QPointer<SigningWidget> m_widget;
 };

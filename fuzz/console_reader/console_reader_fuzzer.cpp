@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/console_mode.h"
+#include "protocol/dispatcher.h"
 #include "signer/signer_context.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* out = ::open_memstream(&output, &output_size);
     {
         torvel::CSignerContext context;
-        torvel::RunConsoleMode(context, in, out);
+        context.AddRef();
+        torvel::RunConsoleMode(in, out, [&context](std::string request) {
+            return torvel::DispatchRequest(context, std::move(request));
+        });
+        context.Release();
     }
     std::fclose(in);
     std::fclose(out);

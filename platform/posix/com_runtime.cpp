@@ -16,7 +16,7 @@
 #include "platform/checked_library.h"
 #include "platform/com.h"
 #include "platform/guid.h"
-#include "platform/system.h"
+#include "platform/process.h"
 
 #ifndef TORVELHOST_COMPONENT_DIR
 #define TORVELHOST_COMPONENT_DIR "/usr/local/lib/torvelhost/components"

@@ -1,3 +1,4 @@
+// Reading desktop entries: the data folders, the main group's Exec line and its program.
 #include "platform/posix/desktop_entry.h"
 
 #include <unistd.h>
@@ -5,8 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <vector>
-
-#include "platform/posix/command_line.h"
 
 namespace torvel {
 namespace {
@@ -136,25 +135,6 @@ std::optional<std::vector<std::string>> SplitExec(std::string_view exec) {
     return arguments;
 }
 
-// Replaces the field codes of one argument: files and URLs become %1, %% a percent sign, and the
-// codes that name the entry itself are dropped.
-std::string ExpandFieldCodes(std::string_view argument) {
-    std::string out;
-    for (std::size_t i = 0; i < argument.size(); ++i) {
-        if (argument[i] != '%' || i + 1 == argument.size()) {
-            out.push_back(argument[i]);
-            continue;
-        }
-        const char code = argument[++i];
-        if (code == '%') {
-            out.push_back('%');
-        } else if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
-            out += "%1";
-        }
-    }
-    return out;
-}
-
 std::string FullProgramPath(const std::string& program) {
     if (program.find('/') != std::string::npos)
         return program;
@@ -179,19 +159,11 @@ std::optional<std::string> FindDesktopEntryExec(std::initializer_list<std::strin
     return std::nullopt;
 }
 
-std::string ExecToOpenCommand(std::string_view exec) {
+std::optional<std::string> ExecProgram(std::string_view exec) {
     const auto arguments = SplitExec(exec);
     if (!arguments)
-        return std::string(exec);
-    std::string command = "\"" + FullProgramPath((*arguments)[0]) + "\"";
-    for (std::size_t i = 1; i < arguments->size(); ++i) {
-        const auto argument = ExpandFieldCodes((*arguments)[i]);
-        if (argument.empty() && !(*arguments)[i].empty())
-            continue;
-        command += ' ';
-        command += argument == "%1" ? "\"%1\"" : QuoteArgument(argument);
-    }
-    return command;
+        return std::nullopt;
+    return FullProgramPath(arguments->front());
 }
 
 }  // namespace torvel

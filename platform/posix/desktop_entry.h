@@ -13,9 +13,8 @@ namespace torvel {
 // $XDG_DATA_HOME and then $XDG_DATA_DIRS. Empty when there is none.
 std::optional<std::string> FindDesktopEntryExec(std::initializer_list<std::string_view> ids);
 
-// An Exec line in the form of a Windows open command: the quoted full path of the program, then
-// its arguments quoted by the Windows rules, with the file and URL field codes as "%1". A line
-// that breaks the desktop entry quoting rules is handed on as written.
-std::string ExecToOpenCommand(std::string_view exec);
+// The program an Exec line starts, its first argument, with the full path from $PATH when it
+// names no folder. Empty when the line breaks the desktop entry quoting rules.
+std::optional<std::string> ExecProgram(std::string_view exec);
 
 }  // namespace torvel

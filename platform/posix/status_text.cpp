@@ -2,7 +2,7 @@
 // the platform's English system texts, each ending in CR LF.
 #include <string_view>
 
-#include "platform/system.h"
+#include "platform/status_text.h"
 
 namespace torvel {
 namespace {

@@ -6,9 +6,9 @@
 #include "platform/win32/control_hosting.h"
 
 #include "platform/com_ptr.h"
+#include "platform/control_hosting.h"
 #include "platform/guid.h"
 #include "platform/interface.h"
-#include "platform/system.h"
 
 // The host window's own interface, as far as it is called here.
 struct IAxWinHostWindow : IUnknown {

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/system.h"
+#include "platform/status_text.h"
 
 namespace torvel {
 

@@ -2,7 +2,7 @@
 // messages handed to the handler, and an ATL host window for the control.
 #include <windows.h>
 
-#include "platform/system.h"
+#include "platform/control_hosting.h"
 #include "platform/win32/control_hosting.h"
 #include "platform/window.h"
 

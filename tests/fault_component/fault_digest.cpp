@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "platform/com_ptr.h"
-#include "tests/fault_component/base64.h"
 #include "tests/fault_component/call_log.h"
 #include "tests/fault_component/module_state.h"
+#include "tests/support/base64.h"
 
 namespace torvel::fault {
 namespace {
@@ -132,42 +132,6 @@ FaultDigest::FaultDigest(int instance, std::optional<FlaggedError> pending)
 FaultDigest::~FaultDigest() {
     ModuleState::Get().Log(instance_, "Destroy");
     ModuleState::Get().ObjectDestroyed();
-}
-
-HRESULT FaultDigest::QueryInterface(REFIID riid, void** object) {
-    if (!object)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IDigest) {
-        *object = static_cast<IDigest*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG FaultDigest::AddRef() {
-    return ++references_;
-}
-
-ULONG FaultDigest::Release() {
-    const ULONG left = --references_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-HRESULT FaultDigest::GetTypeInfoCount(UINT*) {
-    return E_NOTIMPL;
-}
-HRESULT FaultDigest::GetTypeInfo(UINT, LCID, ITypeInfo**) {
-    return E_NOTIMPL;
-}
-HRESULT FaultDigest::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    return E_NOTIMPL;
-}
-HRESULT FaultDigest::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-    return E_NOTIMPL;
 }
 
 Plan FaultDigest::Begin(std::string_view operation, std::string_view arguments) {
@@ -369,7 +333,7 @@ HRESULT FaultDigest::EncodeBytes(VARIANT data, BSTR* text) {
     if (IsText(plan.value)) {
         *text = TextOr(plan.value, u"");
     } else if (const auto bytes = BytesOf(data)) {
-        *text = AllocText(EncodeBase64(*bytes));
+        *text = AllocText(test::EncodeBase64(*bytes));
     } else {
         Flag(kErrorNotBytes, u"EncodeBytes needs a byte array");
     }
@@ -384,7 +348,7 @@ HRESULT FaultDigest::DecodeText(BSTR text, VARIANT* data) {
         return E_POINTER;
     if (IsVariant(plan.value)) {
         PutVariant(data, plan.value, {});
-    } else if (const auto bytes = DecodeBase64(View(text))) {
+    } else if (const auto bytes = test::DecodeBase64(View(text))) {
         PutVariant(data, nullptr, *bytes);
     } else {
         Flag(kErrorBadBase64, u"Invalid base64 text");

@@ -7,29 +7,16 @@
 #include <string_view>
 
 #include "contracts/idigest.h"
+#include "platform/com_object.h"
 #include "tests/fault_component/script.h"
 
 namespace torvel::fault {
 
-class FaultDigest final : public IDigest {
+class FaultDigest final : public ComObject<IDigest> {
   public:
     // `pending` is an error that QueryLastError reports before the first call.
     FaultDigest(int instance, std::optional<FlaggedError> pending);
-    ~FaultDigest();
-    FaultDigest(const FaultDigest&) = delete;
-    FaultDigest& operator=(const FaultDigest&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale,
-                                            DISPID* ids) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID locale, WORD flags,
-                                     DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
-                                     UINT* arg_error) override;
+    ~FaultDigest() override;
 
     HRESULT STDMETHODCALLTYPE SetMode(LONG mode) override;
     HRESULT STDMETHODCALLTYPE SetConfiguration(BSTR configuration) override;
@@ -65,7 +52,6 @@ class FaultDigest final : public IDigest {
     HRESULT Finish(const Plan& plan);
     void Flag(LONG number, std::u16string_view message);
 
-    ULONG references_ = 1;
     const int instance_;
     std::optional<FlaggedError> pending_;
     std::u16string configuration_;

@@ -1,11 +1,14 @@
 // The script grammar of the fault component: which calls a rule selects and what it does.
 #include <gtest/gtest.h>
 
-#include "tests/fault_component/base64.h"
 #include "tests/fault_component/script.h"
+#include "tests/support/base64.h"
 
 namespace torvel::fault {
 namespace {
+
+using test::DecodeBase64;
+using test::EncodeBase64;
 
 struct Selection {
     const char* rule;

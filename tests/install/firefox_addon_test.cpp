@@ -37,14 +37,10 @@ const Case kCases[] = {
      "[Desktop Action new]\nExec=@DIR@/bin/other\n[Desktop Entry]\nExec=@DIR@/bin/firefox -P %u\n"
      "[Desktop Action private]\nExec=@DIR@/bin/other --private\n",
      "firefox-esr.desktop", true, "bin/firefox"},
-    // A value that does not start with a quote still loses its first character.
-    {"NoLeadingQuoteStillStarts", "[Desktop Entry]\nExec=X@DIR@/fake firefox/firefox\" %u\n",
-     "firefox.desktop", false, "fake firefox/firefox"},
-    {"NoLeadingQuoteNothingToStart", "[Desktop Entry]\nExec=Xnowhere-firefox\" %u\n",
+    // Exec lines that break the quoting rules name no program, even where the text would.
+    {"QuoteInsideUnquotedProgram", "[Desktop Entry]\nExec=X@DIR@/fake firefox/firefox\" %u\n",
      "firefox.desktop", false, nullptr},
-    // The text after the opening quote would name a real program, but without a closing quote
-    // nothing is started.
-    {"NoSecondQuote", "[Desktop Entry]\nExec=\"@DIR@/fake firefox/firefox\n", "firefox.desktop",
+    {"UnclosedQuote", "[Desktop Entry]\nExec=\"@DIR@/fake firefox/firefox\n", "firefox.desktop",
      false, nullptr},
     {"NoDesktopEntry", nullptr, nullptr, false, nullptr},
 };

@@ -7,7 +7,7 @@
 #include "contracts/idigest.h"
 #include "platform/com_ptr.h"
 #include "platform/guid.h"
-#include "platform/system.h"
+#include "platform/status_text.h"
 #include "platform/text.h"
 
 namespace torvel::test {

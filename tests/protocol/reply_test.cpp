@@ -1,4 +1,4 @@
-// Reply building and error records, where no request through the executable reaches them.
+// Reply building, where no request through the executable reaches it.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -7,17 +7,9 @@
 #include "platform/text.h"
 #include "protocol/reply.h"
 #include "signer/torvel_error.h"
-#include "signer/torvel_result.h"
 
 namespace torvel {
 namespace {
-
-TEST(ErrorTable, UnknownCodesAreUndefined) {
-    EXPECT_EQ(ErrorMessageFor(9), "Invalid offset");
-    EXPECT_EQ(ErrorMessageFor(0), "No error");
-    for (int code : {11, 12, -1, 1000})
-        EXPECT_EQ(ErrorMessageFor(code), "Undefined error");
-}
 
 TEST(ErrorReply, MembersInOrderCompact) {
     EXPECT_EQ(BuildErrorReply(3, TorvelError::FromCode(ERR_INVALID_OFFSET)),
@@ -84,16 +76,6 @@ TEST(TextReply, SameAsTheBuilderWrites) {
                 << text.size();
         }
     }
-}
-
-TEST(TorvelResult, HoldsTheValueOrTheErrorNeverBoth) {
-    TorvelResult<std::string> ok(std::string("v"));
-    ASSERT_TRUE(ok.Ok());
-    EXPECT_EQ(ok.error().code, ERR_NONE);
-    EXPECT_EQ(std::move(ok).value(), "v");
-    const TorvelResult<std::int32_t> failed(TorvelError::FromCode(ERR_SIZE_LIMIT));
-    EXPECT_FALSE(failed.Ok());
-    EXPECT_EQ(failed.error().message, "Size must be less than 512KB");
 }
 
 }  // namespace

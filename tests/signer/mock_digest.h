@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contracts/idigest.h"
+#include "platform/com_object.h"
 
 namespace torvel::test {
 
@@ -56,7 +57,7 @@ constexpr LONG kInfoHandle = 66;
 // shown before the size, as in "@1[3]'abc'".
 std::string Describe(const VARIANT& value);
 
-class MockDigest : public IDigest {
+class MockDigest : public NoDispatch<IDigest> {
   public:
     explicit MockDigest(Recorder& recorder);
 
@@ -64,16 +65,6 @@ class MockDigest : public IDigest {
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
     ULONG STDMETHODCALLTYPE Release() override { return --references; }
-
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
-        return E_NOTIMPL;
-    }
 
     MOCK_METHOD(HRESULT, SetMode, (LONG mode), (override, Calltype(STDMETHODCALLTYPE)));
     MOCK_METHOD(HRESULT, SetConfiguration, (BSTR configuration),

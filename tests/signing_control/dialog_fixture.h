@@ -17,7 +17,7 @@
 
 #include "components/digest/settings.h"
 #include "platform/com.h"
-#include "platform/system.h"
+#include "platform/control_hosting.h"
 #include "tests/digest/test_tokens.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/host_process.h"

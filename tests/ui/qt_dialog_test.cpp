@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/com.h"
-#include "platform/system.h"
+#include "platform/control_hosting.h"
 #include "tests/support/env_guard.h"
 #include "tests/ui/vector_buffer.h"
 #include "ui/host_dlg.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/status_text.h"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

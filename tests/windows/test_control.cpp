@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "contracts/isigning_control.h"
+#include "platform/com_object.h"
 #include "platform/com_ptr.h"
 #include "tests/support/class_factory.h"
 
@@ -52,26 +53,9 @@ std::string DialogState() {
            " hostrect=" + (host ? Rect(dialog, host) : std::string("none"));
 }
 
-class TestControl final : public ISigningControl {
+class TestControl final : public torvel::ComObject<ISigningControl> {
   public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_ISigningControl) {
-            *object = static_cast<ISigningControl*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            Log("Destroy");
-            delete this;
-        }
-        return left;
-    }
+    ~TestControl() override { Log("Destroy"); }
 
     HRESULT STDMETHODCALLTYPE LoadDocument(VARIANT document) override {
         if (document.vt != (VT_ARRAY | VT_UI1) || !document.parray)
@@ -150,7 +134,6 @@ class TestControl final : public ISigningControl {
         return S_OK;
     }
 
-    ULONG references_ = 1;
     std::string document_;
     int questions_ = 0;
 };

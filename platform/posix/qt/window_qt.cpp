@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/com_ptr.h"
+#include "platform/control_hosting.h"
 #include "platform/posix/qt/control_widget.h"
 #include "platform/posix/qt/display.h"
-#include "platform/system.h"
 #include "platform/window.h"
 
 namespace torvel {

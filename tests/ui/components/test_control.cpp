@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "contracts/isigning_control.h"
+#include "platform/com_object.h"
 #include "platform/com_ptr.h"
 #include "platform/posix/qt/control_widget.h"
 #include "tests/support/class_factory.h"
@@ -30,24 +31,9 @@ std::string Setting(const char* name) {
     return value ? value : "";
 }
 
-class TestControl final : public ISigningControl, public IControlWidget, public RefCounted {
+class TestControl final : public ComObject<ISigningControl, IControlWidget> {
   public:
     ~TestControl() override { delete widget_.data(); }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_ISigningControl) {
-            *object = static_cast<ISigningControl*>(this);
-        } else if (iid == IID_IControlWidget) {
-            *object = static_cast<IControlWidget*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRefImpl();
-        return S_OK;
-    }
-    ULONG AddRef() override { return AddRefImpl(); }
-    ULONG Release() override { return ReleaseImpl(); }
 
     HRESULT LoadDocument(VARIANT document) override {
         if (document.vt != (VT_ARRAY | VT_UI1) || !document.parray)

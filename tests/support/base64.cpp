@@ -1,6 +1,6 @@
-#include "tests/fault_component/base64.h"
+#include "tests/support/base64.h"
 
-namespace torvel::fault {
+namespace torvel::test {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -72,4 +72,4 @@ std::optional<std::vector<std::uint8_t>> DecodeBase64(std::u16string_view text) 
     return bytes;
 }
 
-}  // namespace torvel::fault
+}  // namespace torvel::test
