@@ -6,7 +6,7 @@
 #include <span>
 
 #include "platform/locked_memory.h"
-#include "platform/system.h"
+#include "platform/memory.h"
 
 namespace torvel::pkcs11 {
 

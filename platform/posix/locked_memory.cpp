@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "platform/system.h"
+#include "platform/memory.h"
 
 namespace torvel {
 

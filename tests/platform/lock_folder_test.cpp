@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/process.h"
 #include "tests/support/host_process.h"
 
 namespace torvel::test {
