@@ -46,8 +46,8 @@ class Cursor {
         at_ += word.size();
         return true;
     }
-    bool TakeAny(char a, char b) {
-        if (AtEnd() || (text_[at_] != a && text_[at_] != b))
+    bool Take(char c) {
+        if (AtEnd() || text_[at_] != c)
             return false;
         ++at_;
         return true;
@@ -71,7 +71,7 @@ class Cursor {
 };
 
 void SkipLineEnds(Cursor& cursor) {
-    while (cursor.TakeAny('\r', '\n')) {
+    while (cursor.Take('\r') || cursor.Take('\n')) {
     }
 }
 
@@ -182,7 +182,9 @@ class ChainReader {
             bool empty = false;
             QPDFObjectHandle object = QPDFObjectHandle::parse(input_, "cross-reference", tokenizer,
                                                               empty, nullptr, &context_);
-            if (empty || !object.isDictionary())
+            // qpdf warns of what it had to guess (a broken string, a stray token); a reader
+            // may guess otherwise, so such a dictionary is not taken as read.
+            if (empty || !object.isDictionary() || context_.anyWarnings())
                 return std::nullopt;
             end = static_cast<std::size_t>(input_->tell());
             return object;
@@ -214,9 +216,9 @@ class ChainReader {
                 cursor.SkipWhite();
                 if (!object_offset || !generation)
                     return std::nullopt;
-                if (cursor.TakeAny('n', 'n'))
+                if (cursor.Take('n'))
                     objects.push_back(*object_offset);
-                else if (!cursor.TakeAny('f', 'f'))
+                else if (!cursor.Take('f'))
                     return std::nullopt;
             }
         }
@@ -245,8 +247,8 @@ class ChainReader {
         cursor.SkipWhite();
         if (!cursor.Take("stream"))
             return std::nullopt;
-        cursor.TakeAny('\r', '\r');
-        if (!cursor.TakeAny('\n', '\n'))
+        cursor.Take('\r');
+        if (!cursor.Take('\n'))
             return std::nullopt;
         const auto length = DirectCount(dictionary->getKey("/Length"));
         if (!length || *length > text_.size() - cursor.at())
