@@ -12,6 +12,7 @@
 namespace torvel::pdf {
 namespace {
 
+constexpr std::string_view kHeader = "%PDF-";
 constexpr char kDamaged[] = "The PDF is damaged, so it cannot be signed as a PDF";
 constexpr char kEncrypted[] = "The PDF is encrypted, so it cannot be signed as a PDF";
 constexpr char kCertified[] = "The PDF is certified against changes, so it cannot be signed";
@@ -104,6 +105,10 @@ bool ForbidsChanges(QPDFObjectHandle catalog) {
 }
 
 Result<PdfDocumentFacts> Read(QPDF& qpdf, std::string_view pdf) {
+    // qpdf takes a header further in as the start of the file and every offset as counted from
+    // there, which is not the document the chain below and other readers see.
+    if (pdf.substr(0, kHeader.size()) != kHeader)
+        return Refusal(kDamaged);
     const auto chain = FollowXrefChain(pdf);
     if (!chain)
         return Refusal(kDamaged);

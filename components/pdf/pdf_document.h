@@ -45,8 +45,9 @@ struct PdfDocumentFacts {
     std::array<double, 4> last_page_box{};  // its crop box (or media box): x0 y0 x1 y1
 };
 
-// Fails, with a message for the user, for a document qpdf cannot read without repairs, an
-// encrypted one, and one whose certification allows no further change.
+// Fails, with a message for the user, for a document that does not start with "%PDF-" or that
+// qpdf cannot read without repairs, an encrypted one, and one whose certification allows no
+// further change.
 Result<PdfDocumentFacts> ReadPdfDocument(std::string_view pdf);
 
 }  // namespace torvel::pdf

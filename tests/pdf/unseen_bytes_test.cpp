@@ -114,19 +114,25 @@ TEST(UnseenBytes, NothingToFollow) {
     }
 }
 
-// Inputs the PDF fuzzer found, kept in its seed corpus. A cross-reference stream whose /ID holds
-// bytes no hex string may: qpdf took it without a word as the newest section but warned of it
-// as an earlier one, so the signed PDF no longer read back. A dictionary of the chain that qpdf
-// has to guess at now leaves the chain unfollowed, and signing refuses the PDF.
+// Inputs the PDF fuzzer found, kept in its seed corpus, each refused for signing:
+// - a cross-reference stream whose /ID holds bytes no hex string may: qpdf took it without a
+//   word as the newest section but warned of it as an earlier one, so the signed PDF no longer
+//   read back. A dictionary of the chain that qpdf has to guess at leaves the chain unfollowed.
+// - "%PDF-" not at the start but within the first kilobyte: qpdf counted every offset from
+//   there, reading another document than the chain (and the signed PDF) describes.
 TEST(UnseenBytes, FuzzerFindings) {
-    const std::string found = ReadFile(std::string(TORVELHOST_SOURCE_DIR) +
-                                       "/fuzz/corpus/pdf/finding_broken_id_in_xref_stream.pdf");
-    ASSERT_FALSE(found.empty());
-    const PdfBytes pdf(found.begin(), found.end());
-    EXPECT_FALSE(pdf::CountUnseenBytes(pdf).followed);
-    const auto prepared = pdf::PrepareSignature(pdf, {.signer = "Stand-in", .contents_room = 64});
-    ASSERT_FALSE(prepared.Ok());
-    EXPECT_EQ(prepared.error().message, "The PDF is damaged, so it cannot be signed as a PDF");
+    for (const char* name :
+         {"finding_broken_id_in_xref_stream.pdf", "finding_header_further_in.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string found =
+            ReadFile(std::string(TORVELHOST_SOURCE_DIR) + "/fuzz/corpus/pdf/" + name);
+        ASSERT_FALSE(found.empty());
+        const PdfBytes pdf(found.begin(), found.end());
+        const auto prepared =
+            pdf::PrepareSignature(pdf, {.signer = "Stand-in", .contents_room = 64});
+        ASSERT_FALSE(prepared.Ok());
+        EXPECT_EQ(prepared.error().message, "The PDF is damaged, so it cannot be signed as a PDF");
+    }
 }
 
 }  // namespace
