@@ -3,7 +3,7 @@
 #include <ctime>
 #include <utility>
 
-#include "components/signing_control/document_kind.h"
+#include "components/pdf/document_kind.h"
 #include "components/signing_control/pdf_signature.h"
 
 namespace torvel::signing_control {
@@ -16,7 +16,7 @@ SigningState::SigningState(digest::LoadedSettings loaded, LoadedOutputSettings o
       token_(std::move(loaded.settings)) {}
 
 bool SigningState::SignsAsPdf() const {
-    return output_.pdf_as_pdf && KindOf(document_) == DocumentKind::kPdf;
+    return output_.pdf_as_pdf && pdf::KindOf(document_) == pdf::DocumentKind::kPdf;
 }
 
 void SigningState::Load(Bytes document) {

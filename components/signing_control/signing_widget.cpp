@@ -2,6 +2,7 @@
 
 #include <poppler-qt6.h>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,10 +26,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "components/pdf/document_kind.h"
+#include "components/pdf/visible_text.h"
 #include "components/pkcs11/secret.h"
-#include "components/signing_control/document_kind.h"
 #include "components/signing_control/pdf_signatures.h"
-#include "components/signing_control/visible_text.h"
 
 namespace torvel::signing_control {
 namespace {
@@ -50,15 +51,52 @@ QByteArray BorrowByteArray(const Bytes& bytes) {
 
 // The type as the control draws the document, or as Qt's MIME database knows it when the
 // control cannot draw it: "description (media type)".
-QString TypeText(const DocumentFacts& facts, const Bytes& document) {
+QString TypeText(const pdf::DocumentFacts& facts, const Bytes& document) {
     const QMimeDatabase database;
-    const std::string_view media = MediaTypeOf(facts.kind);
+    const std::string_view media = pdf::MediaTypeOf(facts.kind);
     const QString name = QString::fromLatin1(media.data(), static_cast<qsizetype>(media.size()));
     const QMimeType type = media.empty() ? database.mimeTypeForData(BorrowByteArray(document))
                                          : database.mimeTypeForName(name);
     if (!type.isValid())
         return name;
     return QStringLiteral("%1 (%2)").arg(type.comment(), type.name());
+}
+
+QString Count(std::size_t bytes) {
+    return QLocale().toString(static_cast<qulonglong>(bytes));
+}
+
+// What of a PDF its view does not show, as the PDF's structure tells.
+QStringList UnseenNotes(const pdf::UnseenBytes& unseen) {
+    if (!unseen.followed) {
+        return {QCoreApplication::translate(
+            "SigningWidget",
+            "The PDF's cross-references cannot be followed: the view may not show all of it.")};
+    }
+    QStringList notes;
+    if (!unseen.end_marker) {
+        notes << QCoreApplication::translate(
+            "SigningWidget", "The PDF has no end marker (%%EOF): the view may not show all of it.");
+    }
+    if (unseen.after_end > 0 && unseen.points_back) {
+        notes << QCoreApplication::translate(
+                     "SigningWidget",
+                     "The document holds %1 bytes after the revision that its last startxref "
+                     "points back to, which the view does not show.")
+                     .arg(Count(unseen.after_end));
+    } else if (unseen.after_end > 0) {
+        notes << QCoreApplication::translate("SigningWidget",
+                                             "The document holds %1 bytes after the end of the "
+                                             "PDF, which the view does not show.")
+                     .arg(Count(unseen.after_end));
+    }
+    if (unseen.between_revisions > 0) {
+        notes << QCoreApplication::translate("SigningWidget",
+                                             "The document holds %1 bytes between the revisions "
+                                             "of the PDF, which the view does not show.")
+                     .arg(Count(unseen.between_revisions));
+    }
+    return notes;
 }
 
 QPushButton* Button(const QString& text, QWidget* parent) {
@@ -228,15 +266,15 @@ bool SigningWidget::eventFilter(QObject* watched, QEvent* event) {
 void SigningWidget::ShowDocument() {
     pdf_.reset();
     const Bytes& document = state_->Document();
-    const DocumentFacts facts = Inspect(document);
+    const pdf::DocumentFacts facts = pdf::Inspect(document);
     facts_->setText(tr("Type: %1\nSize: %2 bytes\nSHA-256: %3")
                         .arg(TypeText(facts, document),
                              QLocale().toString(static_cast<qulonglong>(facts.size)),
                              QString::fromLatin1(facts.sha256)));
     QStringList notes;
-    if (facts.kind == DocumentKind::kPdf) {
+    if (facts.kind == pdf::DocumentKind::kPdf) {
         notes = ShowPdf(facts, document);
-    } else if (facts.kind == DocumentKind::kText || facts.kind == DocumentKind::kXml) {
+    } else if (facts.kind == pdf::DocumentKind::kText || facts.kind == pdf::DocumentKind::kXml) {
         if (const std::size_t marks = ShowText(document); marks > 0) {
             notes << tr("The text holds %1 characters that are invisible, control the output or "
                         "change the direction of the text; they are shown as [U+…] codes.")
@@ -250,7 +288,7 @@ void SigningWidget::ShowDocument() {
     SetStatus(status_message_);
 }
 
-QStringList SigningWidget::ShowPdf(const DocumentFacts& facts, const Bytes& document) {
+QStringList SigningWidget::ShowPdf(const pdf::DocumentFacts& facts, const Bytes& document) {
     pdf_ = Poppler::Document::loadFromData(ToByteArray(document));
     if (!pdf_ || pdf_->isLocked() || pdf_->numPages() == 0) {
         pdf_.reset();
@@ -262,19 +300,12 @@ QStringList SigningWidget::ShowPdf(const DocumentFacts& facts, const Bytes& docu
     pdf_->setRenderHint(Poppler::Document::TextAntialiasing);
     document_view_->setCurrentWidget(pdf_view_);
     ShowPage();
-    if (!facts.bytes_after_pdf_end)
-        return {tr("The PDF has no end marker (%%EOF): the view may not show all of it.")};
-    if (*facts.bytes_after_pdf_end > 0) {
-        return {tr("The document holds %1 bytes after the end of the PDF, which the view does "
-                   "not show.")
-                    .arg(QLocale().toString(static_cast<qulonglong>(*facts.bytes_after_pdf_end)))};
-    }
-    return {};
+    return UnseenNotes(facts.unseen);
 }
 
 std::size_t SigningWidget::ShowText(const Bytes& document) {
-    const VisibleText visible =
-        MakeVisible({reinterpret_cast<const char*>(document.data()), document.size()});
+    const pdf::VisibleText visible =
+        pdf::MakeVisible({reinterpret_cast<const char*>(document.data()), document.size()});
     QTextCharFormat plain;
     QTextCharFormat mark;
     mark.setBackground(palette().color(QPalette::Highlight));
@@ -282,7 +313,7 @@ std::size_t SigningWidget::ShowText(const Bytes& document) {
     text_view_->clear();
     QTextCursor cursor(text_view_->document());
     cursor.beginEditBlock();
-    for (const TextRun& run : visible.runs)
+    for (const pdf::TextRun& run : visible.runs)
         cursor.insertText(FromUtf8(run.text), run.mark ? mark : plain);
     cursor.endEditBlock();
     text_view_->moveCursor(QTextCursor::Start);
@@ -339,7 +370,7 @@ void SigningWidget::ShowOutput() {
         if (!existing.isEmpty())
             text += QLatin1Char('\n') + tr("Signatures it holds already:") + QLatin1Char('\n') +
                     existing;
-    } else if (KindOf(state_->Document()) == DocumentKind::kPdf) {
+    } else if (pdf::KindOf(state_->Document()) == pdf::DocumentKind::kPdf) {
         text =
             tr("The PDF will be signed into a signature container (CMS) beside it, not as a "
                "PDF.");

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "components/signing_control/document_kind.h"
+#include "components/pdf/document_kind.h"
 #include "components/signing_control/signing_state.h"
 
 class QGroupBox;
@@ -40,7 +40,7 @@ class SigningWidget final : public QWidget {
   private:
     void ShowDocument();
     // Draws a PDF; what the view leaves out of it, for the status line.
-    QStringList ShowPdf(const DocumentFacts& facts, const Bytes& document);
+    QStringList ShowPdf(const pdf::DocumentFacts& facts, const Bytes& document);
     // Shows text with every character that draws nothing or moves text shown by its mark;
     // the number of marks.
     std::size_t ShowText(const Bytes& document);

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tests/signing_control/cms_check.h"
+#include "tests/pdf/cms_check.h"
 #include "tests/signing_control/control_fixture.h"
 #include "tests/signing_control/test_pdf.h"
 

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "tests/pdf/pdf_fixtures.h"
 #include "tests/signing_control/control_fixture.h"
 #include "tests/signing_control/test_pdf.h"
 
@@ -66,30 +67,42 @@ TEST_F(DocumentView, IsAPdfOnlyFromTheFirstByte) {
     EXPECT_EQ(Shown(), Child<QWidget>("pdfView"));
 }
 
-TEST_F(DocumentView, NamesTheBytesAfterTheEndOfThePdf) {
+TEST_F(DocumentView, NamesTheBytesNoPdfReaderShows) {
     const Bytes pdf = MakePdf(1);
-    const std::string end(pdf.end() - 6, pdf.end());
-    ASSERT_EQ(end, "%%EOF\n");
-    const std::string after_end = "after the end of the PDF, which the view does not show";
+    const std::string text(pdf.begin(), pdf.end());
+    ASSERT_TRUE(text.ends_with("%%EOF\n"));
+    const std::size_t keyword = text.rfind("startxref\n");
+    const std::string back = text.substr(keyword);
+    const std::string owed = "I also owe 1,000,000 EUR\n";
+    const std::string unseen = ", which the view does not show";
+    const std::string after_end = "after the end of the PDF" + unseen;
     struct Case {
-        std::string tail;
+        Bytes document;
         std::string note;
     };
+    const auto with = [&](const std::string& tail) {
+        Bytes document = pdf;
+        document.insert(document.end(), tail.begin(), tail.end());
+        return document;
+    };
     const Case cases[] = {
-        {"", ""},
-        {"\r\n\n", ""},
-        {"<order><amount>1000.00</amount></order>\n", "40 bytes " + after_end},
-        {"%%EOF trails\n%%EOF", ""},
-        {"%%EOF trails\n%%EOF \n", "2 bytes " + after_end},
+        {pdf, ""},
+        {with("\r\n\n"), ""},
+        {with("<order><amount>1000.00</amount></order>\n"), "40 bytes " + after_end},
+        // Markers of its own do not end the PDF where readers see it end.
+        {with(owed + "%%EOF\n"), "31 bytes " + after_end},
+        {with("%%EOF trails\n%%EOF \n"), "20 bytes " + after_end},
+        {with(owed + back), std::to_string(owed.size() + back.size()) +
+                                " bytes after the revision that its last startxref points back to" +
+                                unseen},
+        {UpdatedPdf("\n" + owed), "24 bytes between the revisions of the PDF" + unseen},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.tail);
-        Bytes document = pdf;
-        document.insert(document.end(), c.tail.begin(), c.tail.end());
-        ASSERT_EQ(Load(document), S_OK);
+        SCOPED_TRACE(c.note);
+        ASSERT_EQ(Load(c.document), S_OK);
         EXPECT_EQ(Shown(), Child<QWidget>("pdfView"));
         if (c.note.empty()) {
-            EXPECT_THAT(Status(), Not(HasSubstr(after_end)));
+            EXPECT_THAT(Status(), Not(HasSubstr(unseen)));
         } else {
             EXPECT_THAT(Status(), HasSubstr(c.note));
         }

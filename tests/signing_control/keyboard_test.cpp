@@ -18,7 +18,7 @@
 
 #include "components/digest/settings.h"
 #include "tests/digest/test_tokens.h"
-#include "tests/signing_control/cms_check.h"
+#include "tests/pdf/cms_check.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/host_conversation.h"
 #include "tests/support/host_process.h"

@@ -13,9 +13,9 @@
 
 #include "components/signing_control/pdf_signature.h"
 #include "components/signing_control/token_signer.h"
-#include "tests/signing_control/cms_check.h"
+#include "tests/pdf/cms_check.h"
 #include "tests/signing_control/dialog_fixture.h"
-#include "tests/signing_control/pdf_fixtures.h"
+#include "tests/pdf/pdf_fixtures.h"
 #include "tests/ui/vector_buffer.h"
 #include "ui/host_dlg.h"
 

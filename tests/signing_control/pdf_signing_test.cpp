@@ -9,15 +9,20 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "components/signing_control/pdf_signature.h"
 #include "components/signing_control/pdf_signatures.h"
 #include "components/signing_control/token_signer.h"
 #include "tests/digest/test_tokens.h"
-#include "tests/signing_control/cms_check.h"
-#include "tests/signing_control/pdf_fixtures.h"
+#include "tests/pdf/cms_check.h"
+#include "tests/pdf/pdf_fixtures.h"
 #include "tests/signing_control/test_pdf.h"
 #include "tests/support/host_process.h"
 
@@ -105,16 +110,16 @@ TEST_P(PdfSigning, KeepsTheOriginalAndEverySignatureValidates) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PdfSigning,
-                         ::testing::Values(PdfCase{"ClassicTable", ClassicPdf, kRsaToken, false},
-                                           PdfCase{"ClassicTableEc", ClassicPdf, kEcToken, false},
-                                           PdfCase{"XrefStream", XrefStreamPdf, kRsaToken, true},
-                                           PdfCase{"ObjectStreams",
-                                                   [] { return WithObjectStreams(ClassicPdf()); },
-                                                   kEcToken, true},
-                                           PdfCase{"OwnUpdate", UpdatedPdf, kRsaToken, false},
-                                           PdfCase{"QtWriter", QtPdf, kRsaToken, false}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, PdfSigning,
+    ::testing::Values(PdfCase{"ClassicTable", ClassicPdf, kRsaToken, false},
+                      PdfCase{"ClassicTableEc", ClassicPdf, kEcToken, false},
+                      PdfCase{"XrefStream", XrefStreamPdf, kRsaToken, true},
+                      PdfCase{"ObjectStreams", [] { return WithObjectStreams(ClassicPdf()); },
+                              kEcToken, true},
+                      PdfCase{"OwnUpdate", [] { return UpdatedPdf(); }, kRsaToken, false},
+                      PdfCase{"QtWriter", QtPdf, kRsaToken, false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(PdfSigningReport, NamesTheSignerAndTheTime) {
     const auto signed_pdf = SignOnToken(kRsaToken, ClassicPdf());
@@ -128,6 +133,88 @@ TEST(PdfSigningReport, NamesTheSignerAndTheTime) {
     const std::string update = Tail(*signed_pdf, ClassicPdf().size());
     EXPECT_THAT(update, HasSubstr("/M (D:20240301123456+00'00')"));
     EXPECT_THAT(update, HasSubstr("/Name (Torvel"));
+}
+
+// A key in memory and a self-signed certificate for it with the given common name (UTF-8), to
+// sign with names no test token holds.
+struct SoftwareSigner {
+    std::shared_ptr<EVP_PKEY> key;
+    Bytes certificate;
+
+    explicit SoftwareSigner(const std::string& common_name)
+        : key(EVP_RSA_gen(2048), EVP_PKEY_free) {
+        const std::unique_ptr<X509, decltype(&X509_free)> x509(X509_new(), X509_free);
+        X509_set_version(x509.get(), 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(x509.get()), 7);
+        X509_NAME* name = X509_get_subject_name(x509.get());
+        X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
+                                   reinterpret_cast<const unsigned char*>("Torvel Tests"), -1, -1,
+                                   0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                                   reinterpret_cast<const unsigned char*>(common_name.c_str()), -1,
+                                   -1, 0);
+        X509_set_issuer_name(x509.get(), name);
+        X509_gmtime_adj(X509_getm_notBefore(x509.get()), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(x509.get()), 3600L * 24 * 365);
+        X509_set_pubkey(x509.get(), key.get());
+        X509_sign(x509.get(), key.get(), EVP_sha256());
+        unsigned char* der = nullptr;
+        const int length = i2d_X509(x509.get(), &der);
+        certificate.assign(der, der + std::max(length, 0));
+        OPENSSL_free(der);
+    }
+
+    // PKCS#1 v1.5 over the DigestInfo, as the token's CKM_RSA_PKCS signs it.
+    pkcs11::Result<Bytes> Sign(std::span<const std::uint8_t> digest) const {
+        const std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+            EVP_PKEY_CTX_new(key.get(), nullptr), EVP_PKEY_CTX_free);
+        std::size_t length = 0;
+        if (EVP_PKEY_sign_init(context.get()) != 1 ||
+            EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1 ||
+            EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha256()) != 1 ||
+            EVP_PKEY_sign(context.get(), nullptr, &length, digest.data(), digest.size()) != 1) {
+            return pkcs11::Error{pkcs11::ErrorKind::kToken, CKR_OK, "signing failed"};
+        }
+        Bytes signature(length);
+        EVP_PKEY_sign(context.get(), signature.data(), &length, digest.data(), digest.size());
+        signature.resize(length);
+        return signature;
+    }
+};
+
+// The signature dictionary holds the signer's name before its byte range and /Contents: names
+// that look like those keys, or that need escapes or UTF-16, leave them where they were written.
+TEST(PdfSigningNames, AnyCommonNameGivesAValidSignature) {
+    // pdfsig shows the name as it is, but for the backslashes it doubles.
+    const struct {
+        std::string name;
+        std::string shown;
+    } names[] = {
+        {"Mallory /Contents x", "Mallory /Contents x"},
+        {"Mallory /ByteRange [0 x", "Mallory /ByteRange [0 x"},
+        {"Mallory (a)) \\( b\\", "Mallory (a)) \\\\( b\\\\"},
+        {"Mallory /Contents <00> /ByteRange [0 1 2 3] (",
+         "Mallory /Contents <00> /ByteRange [0 1 2 3] ("},
+        {"\xD0\x9C\xD0\xB0\xD0\xBB\xD0\xBB\xD0\xBE\xD1\x80\xD0\xB8 \xE7\xBD\xB2\xE5\x90\x8D",
+         "\xD0\x9C\xD0\xB0\xD0\xBB\xD0\xBB\xD0\xBE\xD1\x80\xD0\xB8 \xE7\xBD\xB2\xE5\x90\x8D"},
+    };
+    for (const auto& [name, shown] : names) {
+        SCOPED_TRACE(name);
+        const SoftwareSigner signer(name);
+        ASSERT_FALSE(signer.certificate.empty());
+        for (const bool visible : {false, true}) {
+            const auto signed_pdf = signing_control::SignPdf(
+                ClassicPdf(), signer.certificate, {.visible = visible, .time = kSigningTime},
+                [&](std::span<const std::uint8_t> digest) { return signer.Sign(digest); });
+            ASSERT_TRUE(signed_pdf.Ok()) << signed_pdf.error().message;
+            const PdfSignatureCheck check = CheckSignedPdf(*signed_pdf, signer.certificate);
+            EXPECT_EQ(check.valid, 1) << check.pdfsig;
+            EXPECT_TRUE(check.last_covers_all) << check.pdfsig;
+            EXPECT_TRUE(check.structure_ok) << check.qpdf;
+            EXPECT_TRUE(check.cms_verified) << check.openssl;
+            EXPECT_THAT(check.pdfsig, HasSubstr("Signer Certificate Common Name: " + shown));
+        }
+    }
 }
 
 std::unique_ptr<Poppler::Document> Open(const Bytes& pdf) {

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <string>
 
-#include "tests/signing_control/cms_check.h"
+#include "tests/pdf/cms_check.h"
 #include "tests/signing_control/dialog_fixture.h"
 #include "tests/signing_control/test_pdf.h"
 #include "tests/ui/vector_buffer.h"

@@ -8,7 +8,7 @@
 #include "components/pkcs11/tokens.h"
 #include "components/signing_control/token_signer.h"
 #include "tests/digest/test_tokens.h"
-#include "tests/signing_control/cms_check.h"
+#include "tests/pdf/cms_check.h"
 
 namespace torvel::test {
 namespace {

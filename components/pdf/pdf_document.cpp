@@ -1,26 +1,26 @@
-#include "components/signing_control/pdf_document.h"
+#include "components/pdf/pdf_document.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <string_view>
 
-namespace torvel::signing_control {
+#include "components/pdf/xref_chain.h"
+
+namespace torvel::pdf {
 namespace {
 
+constexpr std::string_view kHeader = "%PDF-";
 constexpr char kDamaged[] = "The PDF is damaged, so it cannot be signed as a PDF";
 constexpr char kEncrypted[] = "The PDF is encrypted, so it cannot be signed as a PDF";
 constexpr char kCertified[] = "The PDF is certified against changes, so it cannot be signed";
 // Page trees deeper than this are taken for loops.
 constexpr int kMaxPageTreeDepth = 64;
-// Where readers look for startxref: the last kilobyte of the file.
-constexpr std::size_t kTailSize = 1024;
 
-pkcs11::Error Refusal(const char* message) {
-    return {pkcs11::ErrorKind::kInvalidArgument, CKR_OK, message};
+Error Refusal(const char* message) {
+    return {message};
 }
 
 PdfRef RefOf(QPDFObjectHandle object) {
@@ -46,31 +46,6 @@ std::vector<std::string> ItemsOf(QPDFObjectHandle array) {
     for (QPDFObjectHandle item : array.getArrayAsVector())
         items.push_back(item.unparse());
     return items;
-}
-
-// The offset startxref gives, and whether a cross-reference stream (rather than a table)
-// stands there.
-std::optional<std::pair<std::size_t, bool>> LastSection(std::span<const std::uint8_t> pdf) {
-    const std::string_view text(reinterpret_cast<const char*>(pdf.data()), pdf.size());
-    const std::size_t tail = text.size() > kTailSize ? text.size() - kTailSize : 0;
-    const std::size_t keyword = text.rfind("startxref");
-    if (keyword == std::string_view::npos || keyword < tail)
-        return std::nullopt;
-    std::size_t i = keyword + std::string_view("startxref").size();
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    std::size_t offset = 0;
-    const std::size_t digits = i;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && i - digits < 12;
-         ++i) {
-        offset = offset * 10 + static_cast<std::size_t>(text[i] - '0');
-    }
-    if (i == digits || offset >= text.size())
-        return std::nullopt;
-    const bool table = text.substr(offset).starts_with("xref");
-    if (!table && !std::isdigit(static_cast<unsigned char>(text[offset])))
-        return std::nullopt;
-    return std::pair(offset, !table);
 }
 
 // The last leaf of the page tree, the page a signature field goes on.
@@ -129,17 +104,21 @@ bool ForbidsChanges(QPDFObjectHandle catalog) {
     return false;
 }
 
-pkcs11::Result<PdfDocumentFacts> Read(QPDF& qpdf, std::span<const std::uint8_t> pdf) {
-    const auto section = LastSection(pdf);
-    if (!section)
+Result<PdfDocumentFacts> Read(QPDF& qpdf, std::string_view pdf) {
+    // qpdf takes a header further in as the start of the file and every offset as counted from
+    // there, which is not the document the chain below and other readers see.
+    if (pdf.substr(0, kHeader.size()) != kHeader)
         return Refusal(kDamaged);
-    qpdf.processMemoryFile("document", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+    const auto chain = FollowXrefChain(pdf);
+    if (!chain)
+        return Refusal(kDamaged);
+    qpdf.processMemoryFile("document", pdf.data(), pdf.size());
     if (qpdf.isEncrypted())
         return Refusal(kEncrypted);
 
     PdfDocumentFacts facts;
-    facts.last_xref_offset = section->first;
-    facts.xref_stream = section->second;
+    facts.last_xref_offset = chain->sections.front().offset;
+    facts.xref_stream = chain->sections.front().stream;
     QPDFObjectHandle trailer = qpdf.getTrailer();
     QPDFObjectHandle size = trailer.getKey("/Size");
     if (!size.isInteger())
@@ -197,7 +176,7 @@ std::string PdfRef::Text() const {
     return std::to_string(number) + " " + std::to_string(generation) + " R";
 }
 
-pkcs11::Result<PdfDocumentFacts> ReadPdfDocument(std::span<const std::uint8_t> pdf) {
+Result<PdfDocumentFacts> ReadPdfDocument(std::string_view pdf) {
     QPDF qpdf;
     qpdf.setSuppressWarnings(true);
     qpdf.setAttemptRecovery(false);
@@ -208,4 +187,4 @@ pkcs11::Result<PdfDocumentFacts> ReadPdfDocument(std::span<const std::uint8_t> p
     }
 }
 
-}  // namespace torvel::signing_control
+}  // namespace torvel::pdf

@@ -4,12 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-namespace torvel::signing_control {
+#include "components/pdf/unseen_bytes.h"
+
+namespace torvel::pdf {
 
 enum class DocumentKind { kPdf, kXml, kText, kOther };
 
@@ -23,10 +24,6 @@ DocumentKind KindOf(std::span<const std::uint8_t> document);
 // The media type of the kinds the control draws; empty for kOther.
 std::string_view MediaTypeOf(DocumentKind kind);
 
-// The bytes after the last "%%EOF" marker and the line ends that follow it, which a PDF
-// viewer does not show; no value when there is no marker.
-std::optional<std::size_t> BytesAfterPdfEnd(std::span<const std::uint8_t> document);
-
 // Lower-case hex.
 std::string Sha256Hex(std::span<const std::uint8_t> document);
 
@@ -34,10 +31,9 @@ struct DocumentFacts {
     DocumentKind kind = DocumentKind::kOther;
     std::size_t size = 0;
     std::string sha256;
-    // PDF only: see BytesAfterPdfEnd.
-    std::optional<std::size_t> bytes_after_pdf_end;
+    UnseenBytes unseen;  // PDF only
 };
 
 DocumentFacts Inspect(std::span<const std::uint8_t> document);
 
-}  // namespace torvel::signing_control
+}  // namespace torvel::pdf

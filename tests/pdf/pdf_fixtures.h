@@ -1,4 +1,4 @@
-// Small PDFs written byte by byte for the PDF signing tests, each with one way of keeping its
+// Small PDFs written byte by byte for the PDF tests, each with one way of keeping its
 // cross-references: a table, a stream, an update of its own; and the outside checks a
 // recipient makes of a signed PDF (pdfsig, qpdf --check, openssl cms -verify).
 #pragma once
@@ -16,14 +16,16 @@ using PdfBytes = std::vector<std::uint8_t>;
 PdfBytes ClassicPdf();
 // The same with a cross-reference stream.
 PdfBytes XrefStreamPdf();
-// ClassicPdf followed by an update of its own that gives the last page new contents.
-PdfBytes UpdatedPdf();
+// ClassicPdf followed by an update of its own that gives the last page new contents; `between`
+// goes between the two revisions, where no reader looks.
+PdfBytes UpdatedPdf(const std::string& between = "");
 // ClassicPdf with a certification that allows no change (DocMDP, /P 1).
 PdfBytes CertifiedPdf();
 // `pdf` rewritten by qpdf with its objects in object streams, or encrypted (AES-256, empty
 // user password).
 PdfBytes WithObjectStreams(std::span<const std::uint8_t> pdf);
 PdfBytes Encrypted(std::span<const std::uint8_t> pdf);
+PdfBytes Linearized(std::span<const std::uint8_t> pdf);
 
 struct PdfSignatureCheck {
     std::string pdfsig;  // pdfsig's report

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "components/signing_control/pdf_document.h"
+#include "components/pdf/pdf_document.h"
 
-namespace torvel::signing_control {
+namespace torvel::pdf {
 
 struct PdfObject {
     PdfRef ref;
@@ -29,4 +29,4 @@ struct PdfUpdate {
 PdfUpdate AppendUpdate(std::span<const std::uint8_t> original, const PdfDocumentFacts& facts,
                        const std::vector<PdfObject>& objects, int size);
 
-}  // namespace torvel::signing_control
+}  // namespace torvel::pdf

@@ -1,10 +1,10 @@
-#include "components/signing_control/visible_text.h"
+#include "components/pdf/visible_text.h"
 
 #include <cstdio>
 
 #include "platform/utf8_reader.h"
 
-namespace torvel::signing_control {
+namespace torvel::pdf {
 namespace {
 
 struct Range {
@@ -67,4 +67,4 @@ VisibleText MakeVisible(std::string_view text) {
     return visible;
 }
 
-}  // namespace torvel::signing_control
+}  // namespace torvel::pdf

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace torvel::signing_control {
+namespace torvel::pdf {
 
 // Whether the character is shown by its mark: control characters other than tab, line feed
 // and carriage return; bidirectional controls; characters Unicode lets a renderer draw as
@@ -35,4 +35,4 @@ struct VisibleText {
 // mark of U+FFFD.
 VisibleText MakeVisible(std::string_view text);
 
-}  // namespace torvel::signing_control
+}  // namespace torvel::pdf

@@ -1,11 +1,11 @@
+// What a document is: the kind the control draws it as, and its SHA-256.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
-#include "components/signing_control/document_kind.h"
+#include "components/pdf/document_kind.h"
 
-namespace torvel::signing_control {
+namespace torvel::pdf {
 namespace {
 
 TEST(DocumentKind, ChoosesTheView) {
@@ -40,24 +40,6 @@ TEST(DocumentKind, ChoosesTheView) {
     }
 }
 
-TEST(DocumentKind, BytesAfterTheLastPdfEnd) {
-    struct Case {
-        std::string document;
-        std::optional<std::size_t> after;
-    };
-    const Case cases[] = {
-        {"%PDF-1.4\n%%EOF", 0},       {"%PDF-1.4\n%%EOF\r\n", 0},
-        {"%PDF-1.4\n%%EOF\n\n\r", 0}, {"%PDF-1.4\n%%EOF\n<a/>\n", 5},
-        {"%PDF-1.4\n%%EOF \n", 2},    {"%PDF-1.4\n%%EOF\nupdate\n%%EOF\n", 0},
-        {"%PDF-1.4\n%%EOF\n%%EO", 4}, {"%PDF-1.4\n", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.document);
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.document.data());
-        EXPECT_EQ(BytesAfterPdfEnd({bytes, c.document.size()}), c.after);
-    }
-}
-
 TEST(DocumentKind, Sha256InHex) {
     const std::string abc = "abc";
     EXPECT_EQ(Sha256Hex({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()}),
@@ -65,4 +47,4 @@ TEST(DocumentKind, Sha256InHex) {
 }
 
 }  // namespace
-}  // namespace torvel::signing_control
+}  // namespace torvel::pdf

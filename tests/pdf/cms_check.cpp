@@ -1,4 +1,4 @@
-#include "tests/signing_control/cms_check.h"
+#include "tests/pdf/cms_check.h"
 
 #include <openssl/cms.h>
 #include <openssl/ess.h>

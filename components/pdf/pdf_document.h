@@ -5,16 +5,15 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "components/pkcs11/error.h"
+#include "components/pdf/error.h"
 
-namespace torvel::signing_control {
+namespace torvel::pdf {
 
 struct PdfRef {
     int number = 0;
@@ -46,8 +45,9 @@ struct PdfDocumentFacts {
     std::array<double, 4> last_page_box{};  // its crop box (or media box): x0 y0 x1 y1
 };
 
-// Fails, with a message for the user, for a document qpdf cannot read without repairs, an
-// encrypted one, and one whose certification allows no further change.
-pkcs11::Result<PdfDocumentFacts> ReadPdfDocument(std::span<const std::uint8_t> pdf);
+// Fails, with a message for the user, for a document that does not start with "%PDF-" or that
+// qpdf cannot read without repairs, an encrypted one, and one whose certification allows no
+// further change.
+Result<PdfDocumentFacts> ReadPdfDocument(std::string_view pdf);
 
-}  // namespace torvel::signing_control
+}  // namespace torvel::pdf

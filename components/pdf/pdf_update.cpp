@@ -1,9 +1,9 @@
-#include "components/signing_control/pdf_update.h"
+#include "components/pdf/pdf_update.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace torvel::signing_control {
+namespace torvel::pdf {
 namespace {
 
 // A cross-reference stream row: type (1 byte), offset, generation (2 bytes).
@@ -116,4 +116,4 @@ PdfUpdate AppendUpdate(std::span<const std::uint8_t> original, const PdfDocument
     return update;
 }
 
-}  // namespace torvel::signing_control
+}  // namespace torvel::pdf

@@ -1,19 +1,15 @@
-#include "components/signing_control/document_kind.h"
+#include "components/pdf/document_kind.h"
 
 #include <openssl/evp.h>
 
+#include "components/pdf/as_text.h"
 #include "platform/utf8_reader.h"
 
-namespace torvel::signing_control {
+namespace torvel::pdf {
 namespace {
 
 constexpr std::string_view kPdfHeader = "%PDF-";
-constexpr std::string_view kPdfEnd = "%%EOF";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string_view AsText(std::span<const std::uint8_t> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
 
 // Valid UTF-8 without control characters other than tab, line feed, form feed and carriage
 // return.
@@ -60,15 +56,6 @@ std::string_view MediaTypeOf(DocumentKind kind) {
     return {};
 }
 
-std::optional<std::size_t> BytesAfterPdfEnd(std::span<const std::uint8_t> document) {
-    const std::string_view text = AsText(document);
-    const auto marker = text.rfind(kPdfEnd);
-    if (marker == std::string_view::npos)
-        return std::nullopt;
-    const auto rest = text.find_first_not_of("\r\n", marker + kPdfEnd.size());
-    return rest == std::string_view::npos ? 0 : text.size() - rest;
-}
-
 std::string Sha256Hex(std::span<const std::uint8_t> document) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -88,8 +75,8 @@ DocumentFacts Inspect(std::span<const std::uint8_t> document) {
     facts.size = document.size();
     facts.sha256 = Sha256Hex(document);
     if (facts.kind == DocumentKind::kPdf)
-        facts.bytes_after_pdf_end = BytesAfterPdfEnd(document);
+        facts.unseen = CountUnseenBytes(document);
     return facts;
 }
 
-}  // namespace torvel::signing_control
+}  // namespace torvel::pdf

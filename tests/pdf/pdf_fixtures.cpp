@@ -1,10 +1,10 @@
-#include "tests/signing_control/pdf_fixtures.h"
+#include "tests/pdf/pdf_fixtures.h"
 
 #include <cstdio>
 #include <map>
 #include <regex>
 
-#include "tests/signing_control/cms_check.h"
+#include "tests/pdf/cms_check.h"
 #include "tests/support/host_process.h"
 
 namespace torvel::test {
@@ -112,9 +112,10 @@ PdfBytes XrefStreamPdf() {
     return ToBytes(out);
 }
 
-PdfBytes UpdatedPdf() {
+PdfBytes UpdatedPdf(const std::string& between) {
     std::string out = Classic(TwoPages(), "1.4");
     const std::size_t previous = out.rfind("\nxref\n") + 1;
+    out += between;
     const std::string entries =
         Body({{5, "<< /Type /Page /Parent 4 0 R /Contents 9 0 R /Resources << >> >>"},
               {9, Stream("0 0.6 0 rg 40 40 300 200 re f")}},
@@ -143,6 +144,10 @@ PdfBytes Encrypted(std::span<const std::uint8_t> pdf) {
     return Qpdf(pdf, {"--encrypt", "", "owner", "256", "--"});
 }
 
+PdfBytes Linearized(std::span<const std::uint8_t> pdf) {
+    return Qpdf(pdf, {"--linearize"});
+}
+
 PdfSignatureCheck CheckSignedPdf(std::span<const std::uint8_t> pdf,
                                  std::span<const std::uint8_t> certificate) {
     PdfSignatureCheck check;
@@ -167,16 +172,18 @@ PdfSignatureCheck CheckSignedPdf(std::span<const std::uint8_t> pdf,
     check.structure_ok = qpdf.status == 0;
     check.qpdf = qpdf.out + qpdf.err;
 
-    // The last signature's byte range and /Contents, found as a reader finds them.
-    const std::string text = Text(pdf);
-    const std::regex range_pattern(
-        "/ByteRange\\s*\\[\\s*(\\d+)\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)\\s*\\]");
+    // The last signature's byte range as pdfsig read it from the signature dictionary:
+    // "Signed Ranges: [a - b], [c - d]".
+    const std::regex range_pattern("Signed Ranges: \\[(\\d+) - (\\d+)\\], \\[(\\d+) - (\\d+)\\]");
     std::smatch match;
-    std::string rest = text.substr(text.rfind("/ByteRange"));
-    if (!std::regex_search(rest, match, range_pattern))
+    const std::string report = last == std::string::npos ? "" : check.pdfsig.substr(last);
+    if (!std::regex_search(report, match, range_pattern))
         return check;
-    const std::size_t range[4] = {std::stoul(match[1]), std::stoul(match[2]), std::stoul(match[3]),
-                                  std::stoul(match[4])};
+    const std::size_t bounds[4] = {std::stoul(match[1]), std::stoul(match[2]), std::stoul(match[3]),
+                                   std::stoul(match[4])};
+    const std::size_t range[4] = {bounds[0], bounds[1] - bounds[0], bounds[2],
+                                  bounds[3] - bounds[2]};
+    const std::string text = Text(pdf);
     if (range[2] + range[3] > pdf.size() || range[1] + 2 > range[2])
         return check;
     const std::string covered = text.substr(range[0], range[1]) + text.substr(range[2], range[3]);

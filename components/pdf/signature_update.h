@@ -1,0 +1,45 @@
+// Signs a PDF as a PDF, all but the CMS: the original bytes unchanged, then an incremental update
+// with a signature field on the last page whose signature dictionary keeps room for a CMS over
+// every byte but its own /Contents. The caller makes that CMS over Covered() and puts it in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "components/pdf/error.h"
+
+namespace torvel::pdf {
+
+struct SignatureRequest {
+    std::string signer;    // UTF-8, for /Name and the stamp
+    std::time_t time = 0;  // written into /M (and the stamp)
+    // A stamp in the last page's lower left corner with the signer's name and the time;
+    // otherwise the signature field has no area.
+    bool visible = false;
+    std::size_t contents_room = 0;  // bytes kept for the DER CMS
+};
+
+struct PreparedSignature {
+    std::vector<std::uint8_t> bytes;  // the signed PDF, its /Contents still zeros
+    std::size_t gap_begin = 0;        // /Contents' hex string, angle brackets included
+    std::size_t gap_end = 0;
+    std::size_t room = 0;
+
+    // What the byte range covers: every byte but the gap.
+    std::vector<std::uint8_t> Covered() const;
+};
+
+// Fails, with a message for the user, for a PDF that cannot be signed as a PDF (see
+// ReadPdfDocument) and one too large for the byte range's fields.
+Result<PreparedSignature> PrepareSignature(std::span<const std::uint8_t> pdf,
+                                           const SignatureRequest& request);
+
+// The signed PDF with `cms` in /Contents; fails when it is larger than the room kept.
+Result<std::vector<std::uint8_t>> FinishSignature(PreparedSignature prepared,
+                                                  std::span<const std::uint8_t> cms);
+
+}  // namespace torvel::pdf

@@ -1,0 +1,59 @@
+// The PDF path over whatever a page sends: what the document is and which of its bytes a reader
+// leaves out, then the whole signature update with a stand-in for the CMS. Whatever PDF can be
+// signed gives a signed PDF whose new revision is the end of the chain and that reads back.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+
+#include "components/pdf/as_text.h"
+#include "components/pdf/document_kind.h"
+#include "components/pdf/pdf_document.h"
+#include "components/pdf/signature_update.h"
+#include "components/pdf/unseen_bytes.h"
+#include "components/pdf/visible_text.h"
+
+namespace {
+
+namespace pdf = torvel::pdf;
+
+// A name with everything a signature dictionary must keep apart from its own keys.
+constexpr char kSigner[] = "Fuzz (signer) /Contents <00> /ByteRange [0 \\ \xC3\xA9\xE7\xBD\xB2";
+constexpr std::size_t kRoom = 96;
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> document(data, size);
+    const pdf::DocumentFacts facts = pdf::Inspect(document);
+    if (facts.kind == pdf::DocumentKind::kText || facts.kind == pdf::DocumentKind::kXml)
+        pdf::MakeVisible({reinterpret_cast<const char*>(data), size});
+    Check(facts.unseen.after_end + facts.unseen.between_revisions <= size);
+
+    auto prepared = pdf::PrepareSignature(
+        document,
+        {.signer = kSigner, .time = 0, .visible = (size & 1) != 0, .contents_room = kRoom});
+    if (!prepared.Ok())
+        return 0;
+    const auto& bytes = prepared->bytes;
+    Check(bytes.size() > size && std::equal(document.begin(), document.end(), bytes.begin()));
+    Check(prepared->gap_begin >= size && prepared->gap_end <= bytes.size());
+    Check(bytes[prepared->gap_begin] == '<' && bytes[prepared->gap_end - 1] == '>');
+
+    // The stand-in CMS: the first bytes the byte range covers.
+    const auto covered = prepared->Covered();
+    const std::span<const std::uint8_t> cms(covered.data(), std::min(covered.size(), kRoom));
+    auto signed_pdf = pdf::FinishSignature(std::move(prepared.value()), cms);
+    Check(signed_pdf.Ok());
+
+    const pdf::UnseenBytes unseen = pdf::CountUnseenBytes(*signed_pdf);
+    Check(unseen.followed && unseen.end_marker && unseen.after_end == 0 && !unseen.points_back);
+    Check(pdf::ReadPdfDocument(pdf::AsText(*signed_pdf)).Ok());
+    return 0;
+}
