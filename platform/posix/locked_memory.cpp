@@ -5,8 +5,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <utility>
-
 #include "platform/memory.h"
 
 namespace torvel {
@@ -25,25 +23,6 @@ LockedMemory::LockedMemory(std::size_t size) {
 #ifdef MADV_DONTDUMP
     madvise(data_, size_, MADV_DONTDUMP);
 #endif
-}
-
-LockedMemory::LockedMemory(LockedMemory&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      locked_(std::exchange(other.locked_, false)) {}
-
-LockedMemory& LockedMemory::operator=(LockedMemory&& other) noexcept {
-    if (this != &other) {
-        Release();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        locked_ = std::exchange(other.locked_, false);
-    }
-    return *this;
-}
-
-LockedMemory::~LockedMemory() {
-    Release();
 }
 
 void LockedMemory::Release() {

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <utility>
-
 namespace torvel {
 
 LockedMemory::LockedMemory(std::size_t size) {
@@ -17,25 +15,6 @@ LockedMemory::LockedMemory(std::size_t size) {
     data_ = static_cast<char*>(pages);
     size_ = size;
     locked_ = VirtualLock(data_, size_) != 0;
-}
-
-LockedMemory::LockedMemory(LockedMemory&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      locked_(std::exchange(other.locked_, false)) {}
-
-LockedMemory& LockedMemory::operator=(LockedMemory&& other) noexcept {
-    if (this != &other) {
-        Release();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        locked_ = std::exchange(other.locked_, false);
-    }
-    return *this;
-}
-
-LockedMemory::~LockedMemory() {
-    Release();
 }
 
 void LockedMemory::Release() {
