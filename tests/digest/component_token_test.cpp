@@ -207,9 +207,11 @@ TEST_F(TokenComponent, ConfigureRemembersTheTokenAndCommitPersistsIt) {
     Bstr configuration;
     digest_->GetConfiguration(configuration.Put());
     const std::string text = WideToAnsi(configuration.View());
-    // A token with certificates is preferred over the empty one.
+    // A token with certificates is preferred over the empty one; which of those comes first
+    // depends on the order in which the module lists its slots.
     EXPECT_TRUE(text.find(kRsaToken) != std::string::npos ||
-                text.find(kEcToken) != std::string::npos)
+                text.find(kEcToken) != std::string::npos ||
+                text.find(kAlwaysToken) != std::string::npos)
         << text;
 
     ASSERT_EQ(digest_->CommitConfiguration(), S_OK);
