@@ -17,10 +17,12 @@ void PrintTo(const PinCase& c, std::ostream* os) {
     *os << c.mode << "/" << c.pin;
 }
 
-class PinStatus : public ComponentTest, public ::testing::WithParamInterface<PinCase> {
+// The component on the fake module, which answers as the mode it is given says; the mode is
+// set before the component is created.
+class FakeModuleTest : public ComponentTest {
   protected:
-    void SetUp() override {
-        fake_pin_.emplace("TORVELHOST_TEST_FAKE_PIN", GetParam().mode);
+    void SetUpWithMode(const char* mode) {
+        fake_pin_.emplace("TORVELHOST_TEST_FAKE_PIN", mode);
         ComponentTest::SetUp();
         const std::string configuration = R"({"module":")" TORVEL_FAKE_PKCS11 R"("})";
         ASSERT_EQ(digest_->SetConfiguration(Bstr(AnsiToWide(configuration)).Get()), S_OK);
@@ -31,6 +33,11 @@ class PinStatus : public ComponentTest, public ::testing::WithParamInterface<Pin
     }
 
     std::optional<EnvGuard> fake_pin_;
+};
+
+class PinStatus : public FakeModuleTest, public ::testing::WithParamInterface<PinCase> {
+  protected:
+    void SetUp() override { SetUpWithMode(GetParam().mode); }
 };
 
 TEST_P(PinStatus, MessageSaysWhatToDo) {
@@ -52,61 +59,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A card swapped between login and use: the component notices, takes a new session and asks
 // for a login, never for a card while one is in the reader.
-TEST(CardReplaced, AsksForALoginNotForTheCard) {
-    TempDir dir;
-    EnvGuard fake_pin("TORVELHOST_TEST_FAKE_PIN", "replaced");
-    EnvGuard components("TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR);
-    EnvGuard config("XDG_CONFIG_HOME", dir.path());
-    CoInitialize(nullptr);
-    {
-        ComPtr<IDigest> digest;
-        ASSERT_EQ(
-            CoCreateInstance(CLSID_CDigest, nullptr, CLSCTX_ALL, IID_IDigest, digest.PutVoid()),
-            S_OK);
-        const std::string configuration = R"({"module":")" TORVEL_FAKE_PKCS11 R"("})";
-        digest->SetConfiguration(Bstr(AnsiToWide(configuration)).Get());
-        digest->SetMode(0);
-        digest->LoginWithPin(Bstr(u"1234").Get(), 10);
-        LONG failed = 0;
-        LONG number = 0;
-        Bstr message;
-        digest->QueryLastError(&failed, &number, message.Put());
-        ASSERT_EQ(failed, 0) << WideToAnsi(message.View());
-        LONG certificate = 0;
-        LONG count = 0;
-        digest->SetMode(1);
-        digest->SelectCertificate(Bstr(u"").Get(), 1, &certificate, &count);
-        digest->QueryLastError(&failed, &number, message.Put());
-        EXPECT_EQ(number, 9);
-        EXPECT_EQ(WideToAnsi(message.View()), "Not logged in");
-    }
-    CoUninitialize();
+class CardReplaced : public FakeModuleTest {
+  protected:
+    void SetUp() override { SetUpWithMode("replaced"); }
+};
+
+TEST_F(CardReplaced, AsksForALoginNotForTheCard) {
+    const LastError login = Login("1234");
+    ASSERT_FALSE(login.failed) << login.message;
+    Select();
+    const LastError error = Error();
+    EXPECT_EQ(error.number, 9);
+    EXPECT_EQ(error.message, "Not logged in");
 }
 
-TEST(PinStatusBlocked, BlockedTokenIsNotTriedAgain) {
-    TempDir dir;
-    EnvGuard fake_pin("TORVELHOST_TEST_FAKE_PIN", "locked-flag");
-    EnvGuard fake_logins("TORVELHOST_TEST_FAKE_LOGINS", dir.File("logins"));
-    EnvGuard components("TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR);
-    EnvGuard config("XDG_CONFIG_HOME", dir.path());
-    CoInitialize(nullptr);
-    {
-        ComPtr<IDigest> digest;
-        ASSERT_EQ(
-            CoCreateInstance(CLSID_CDigest, nullptr, CLSCTX_ALL, IID_IDigest, digest.PutVoid()),
-            S_OK);
-        const std::string configuration = R"({"module":")" TORVEL_FAKE_PKCS11 R"("})";
-        digest->SetConfiguration(Bstr(AnsiToWide(configuration)).Get());
-        digest->SetMode(0);
-        digest->LoginWithPin(Bstr(u"1234").Get(), 10);
-        LONG failed = 0;
-        LONG number = 0;
-        Bstr message;
-        digest->QueryLastError(&failed, &number, message.Put());
-        EXPECT_EQ(WideToAnsi(message.View()), "PIN blocked");
-    }
-    CoUninitialize();
-    EXPECT_EQ(ReadFile(dir.File("logins")), "");
+// A blocked token is not offered the PIN again: the fake module records every login it is
+// asked for.
+class PinStatusBlocked : public FakeModuleTest {
+  protected:
+    void SetUp() override { SetUpWithMode("locked-flag"); }
+
+    TempDir dir_;
+    EnvGuard fake_logins_{"TORVELHOST_TEST_FAKE_LOGINS", dir_.File("logins")};
+};
+
+TEST_F(PinStatusBlocked, BlockedTokenIsNotTriedAgain) {
+    EXPECT_EQ(Login("1234").message, "PIN blocked");
+    digest_.Reset();
+    EXPECT_EQ(ReadFile(dir_.File("logins")), "");
 }
 
 }  // namespace
