@@ -1,38 +1,41 @@
 #include "protocol/dispatcher.h"
 
 #include <string_view>
+#include <utility>
 
 #include "platform/memory.h"
 #include "protocol/handlers.h"
+#include "protocol/reply.h"
+#include "protocol/reply_texts.h"
 #include "protocol/request.h"
 
 namespace torvel {
 namespace {
 
-constexpr std::string_view kLoginRoute = "/reqLogin";
+constexpr std::string_view kLoginRequest = "reqLogin";
 
 struct Route {
-    std::string_view pointer;
+    std::string_view request;
     RequestHandler handler;
 };
 
-// Tried in this order; the first pointer that resolves decides.
+// Tried in this order; the first request the document names decides.
 constexpr Route kRoutes[] = {
-    {"/reqAddref", HandleAddref},
-    {"/reqRelease", HandleRelease},
-    {"/reqNativeVersion", HandleNativeVersion},
-    {"/reqVersion", HandleVersion},
-    {"/reqGetChallenge", HandleGetChallenge},
-    {"/reqVerifyChallenge", HandleVerifyChallenge},
-    {"/reqConfig", HandleConfig},
-    {kLoginRoute, HandleLogin},
-    {"/reqGetCert", HandleGetCert},
-    {"/reqSign", HandleSign},
-    {"/reqClearBuffer", HandleClearBuffer},
-    {"/reqAppendBuffer", HandleAppendBuffer},
-    {"/reqInteractiveSign", HandleInteractiveSign},
-    {"/reqBufferSize", HandleBufferSize},
-    {"/reqReadBuffer", HandleReadBuffer},
+    {"reqAddref", HandleAddref},
+    {"reqRelease", HandleRelease},
+    {"reqNativeVersion", HandleNativeVersion},
+    {"reqVersion", HandleVersion},
+    {"reqGetChallenge", HandleGetChallenge},
+    {"reqVerifyChallenge", HandleVerifyChallenge},
+    {"reqConfig", HandleConfig},
+    {kLoginRequest, HandleLogin},
+    {"reqGetCert", HandleGetCert},
+    {"reqSign", HandleSign},
+    {"reqClearBuffer", HandleClearBuffer},
+    {"reqAppendBuffer", HandleAppendBuffer},
+    {"reqInteractiveSign", HandleInteractiveSign},
+    {"reqBufferSize", HandleBufferSize},
+    {"reqReadBuffer", HandleReadBuffer},
 };
 
 // Wipes the request text when the dispatch ends, whichever way it ends, unless released: a
@@ -64,16 +67,18 @@ std::string DispatchRequest(CSignerContext& context, std::string request) {
     JsonDocument document(&allocator);
     if (!ParseRequestInPlace(request, &document))
         return kParseErrorReply;
-    if (!FindMember(document, kLoginRoute))
+    if (!Request(document, kLoginRequest).Found())
         wipe.Release();
-    std::string reply = kEmptyReply;
     for (const Route& route : kRoutes) {
-        if (FindMember(document, route.pointer)) {
-            reply = route.handler(document, context);
-            break;
-        }
+        const Request request(document, route.request);
+        if (!request.Found())
+            continue;
+        auto reply = route.handler(request, context);
+        if (!reply.Ok())
+            return BuildErrorReply(request.generation(), reply.error());
+        return std::move(reply).value();
     }
-    return reply;
+    return kEmptyReply;
 }
 
 }  // namespace torvel

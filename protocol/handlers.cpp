@@ -1,156 +1,126 @@
 #include "protocol/handlers.h"
 
-#include "protocol/dispatcher.h"
 #include "protocol/reply.h"
+#include "protocol/reply_texts.h"
 
 namespace torvel {
 namespace {
 
 // A member of the wrong JSON type is refused before the component is touched, so that, for
 // example, a numeric PIN never reaches the token as an empty PIN and costs a try.
-std::string WrongTypeReply(std::int32_t generation) {
-    return BuildErrorReply(generation, TorvelError::FromCode(ERR_PARSE_JSON));
+TorvelError WrongType() {
+    return TorvelError::FromCode(ERR_PARSE_JSON);
 }
 
 // The reply of an operation that yields nothing but success.
-std::string GenerationOnlyReply(std::string_view request, std::int32_t generation,
-                                const TorvelError& error) {
+HandlerResult GenerationOnly(const Request& request, TorvelError error) {
     if (error.Failed())
-        return BuildErrorReply(generation, error);
-    return ReplyBuilder().SetInt("/" + ReplyName(request) + "/generation", generation).Write();
+        return error;
+    return OperationReply(request).Write();
 }
 
 }  // namespace
 
-std::string HandleAddref(const JsonDocument&, CSignerContext& context) {
+HandlerResult HandleAddref(const Request&, CSignerContext& context) {
     context.AddRef();
-    return kEmptyReply;
+    return std::string(kEmptyReply);
 }
 
-std::string HandleRelease(const JsonDocument&, CSignerContext& context) {
+HandlerResult HandleRelease(const Request&, CSignerContext& context) {
     context.Release();
-    return kEmptyReply;
+    return std::string(kEmptyReply);
 }
 
-std::string HandleNativeVersion(const JsonDocument& request, CSignerContext&) {
-    const auto generation = ReadGeneration(request, "reqNativeVersion");
-    return ReplyBuilder()
-        .SetInt("/replNativeVersion/generation", generation)
-        .SetString("/replNativeVersion/version", kNativeVersion)
-        .Write();
+HandlerResult HandleNativeVersion(const Request& request, CSignerContext&) {
+    return OperationReply(request).SetString("version", kNativeVersion).Write();
 }
 
-std::string HandleVersion(const JsonDocument& request, CSignerContext& context) {
-    const auto generation = ReadGeneration(request, "reqVersion");
-    auto result = context.GetVersion();
-    if (!result.Ok())
-        return BuildErrorReply(generation, result.error());
-    return ReplyBuilder()
-        .SetInt("/replVersion/generation", generation)
-        .SetString("/replVersion/version", std::move(result).value())
-        .Write();
+HandlerResult HandleVersion(const Request& request, CSignerContext& context) {
+    auto version = context.GetVersion();
+    if (!version.Ok())
+        return version.error();
+    return OperationReply(request).SetString("version", *version).Write();
 }
 
-std::string HandleConfig(const JsonDocument& request, CSignerContext& context) {
-    const auto generation = ReadGeneration(request, "reqConfig");
-    return GenerationOnlyReply("reqConfig", generation, context.Configure());
+HandlerResult HandleConfig(const Request& request, CSignerContext& context) {
+    return GenerationOnly(request, context.Configure());
 }
 
-std::string HandleGetChallenge(const JsonDocument& request, CSignerContext& context) {
-    const auto generation = ReadGeneration(request, "reqGetChallenge");
-    auto result = context.GetChallenge();
-    if (!result.Ok())
-        return BuildErrorReply(generation, result.error());
-    return ReplyBuilder()
-        .SetInt("/replGetChallenge/generation", generation)
-        .SetString("/replGetChallenge/challenge", std::move(result).value())
-        .Write();
+HandlerResult HandleGetChallenge(const Request& request, CSignerContext& context) {
+    auto challenge = context.GetChallenge();
+    if (!challenge.Ok())
+        return challenge.error();
+    return OperationReply(request).SetString("challenge", *challenge).Write();
 }
 
-std::string HandleVerifyChallenge(const JsonDocument& request, CSignerContext& context) {
-    const auto generation = ReadGeneration(request, "reqVerifyChallenge");
-    const auto answer = ReadStringMember(request, "/reqVerifyChallenge/encryptedChallenge");
+HandlerResult HandleVerifyChallenge(const Request& request, CSignerContext& context) {
+    const auto answer = request.String("encryptedChallenge");
     if (!answer)
-        return WrongTypeReply(generation);
-    return GenerationOnlyReply("reqVerifyChallenge", generation, context.VerifyChallenge(*answer));
+        return WrongType();
+    return GenerationOnly(request, context.VerifyChallenge(*answer));
 }
 
-std::string HandleLogin(const JsonDocument& request, CSignerContext& context) {
-    const auto generation = ReadGeneration(request, "reqLogin");
-    const auto pin = ReadStringMember(request, "/reqLogin/pin");
+HandlerResult HandleLogin(const Request& request, CSignerContext& context) {
+    const auto pin = request.String("pin");
     if (!pin)
-        return WrongTypeReply(generation);
-    return GenerationOnlyReply("reqLogin", generation, context.Login(*pin));
+        return WrongType();
+    return GenerationOnly(request, context.Login(*pin));
 }
 
-std::string HandleGetCert(const JsonDocument& request, CSignerContext& context) {
-    const auto generation = ReadGeneration(request, "reqGetCert");
-    auto result = context.GetCertificate();
-    if (!result.Ok())
-        return BuildErrorReply(generation, result.error());
-    const auto [name, data] = std::move(result).value();
-    return ReplyBuilder()
-        .SetInt("/replGetCert/generation", generation)
-        .SetString("/replGetCert/name", name)
-        .SetString("/replGetCert/data", data)
-        .Write();
+HandlerResult HandleGetCert(const Request& request, CSignerContext& context) {
+    auto certificate = context.GetCertificate();
+    if (!certificate.Ok())
+        return certificate.error();
+    const auto& [name, data] = *certificate;
+    return OperationReply(request).SetString("name", name).SetString("data", data).Write();
 }
 
-std::string HandleSign(const JsonDocument& request, CSignerContext& context) {
-    const auto generation = ReadGeneration(request, "reqSign");
-    const auto digest = ReadStringMember(request, "/reqSign/digest");
-    const auto filename = ReadStringMember(request, "/reqSign/filename");
+HandlerResult HandleSign(const Request& request, CSignerContext& context) {
+    const auto digest = request.String("digest");
+    const auto filename = request.String("filename");
     if (!digest || !filename)
-        return WrongTypeReply(generation);
-    auto result = context.Sign(*digest);
-    if (!result.Ok())
-        return BuildErrorReply(generation, result.error());
-    return ReplyBuilder()
-        .SetInt("/replSign/generation", generation)
-        .SetString("/replSign/filename", *filename)
-        .SetString("/replSign/signature", std::move(result).value())
+        return WrongType();
+    auto signature = context.Sign(*digest);
+    if (!signature.Ok())
+        return signature.error();
+    return OperationReply(request)
+        .SetString("filename", *filename)
+        .SetString("signature", *signature)
         .Write();
 }
 
-std::string HandleClearBuffer(const JsonDocument& request, CSignerContext& context) {
-    const auto generation = ReadGeneration(request, "reqClearBuffer");
-    return GenerationOnlyReply("reqClearBuffer", generation, context.ClearBuffer());
+HandlerResult HandleClearBuffer(const Request& request, CSignerContext& context) {
+    return GenerationOnly(request, context.ClearBuffer());
 }
 
-std::string HandleAppendBuffer(const JsonDocument& request, CSignerContext& context) {
-    const auto generation = ReadGeneration(request, "reqAppendBuffer");
-    const auto data = ReadStringMember(request, "/reqAppendBuffer/data");
+HandlerResult HandleAppendBuffer(const Request& request, CSignerContext& context) {
+    const auto data = request.String("data");
     if (!data)
-        return WrongTypeReply(generation);
-    return GenerationOnlyReply("reqAppendBuffer", generation, context.AppendBuffer(*data));
+        return WrongType();
+    return GenerationOnly(request, context.AppendBuffer(*data));
 }
 
-std::string HandleInteractiveSign(const JsonDocument& request, CSignerContext& context) {
-    const auto generation = ReadGeneration(request, "reqInteractiveSign");
-    return GenerationOnlyReply("reqInteractiveSign", generation, context.InteractiveSign());
+HandlerResult HandleInteractiveSign(const Request& request, CSignerContext& context) {
+    return GenerationOnly(request, context.InteractiveSign());
 }
 
-std::string HandleBufferSize(const JsonDocument& request, CSignerContext& context) {
-    const auto generation = ReadGeneration(request, "reqBufferSize");
-    auto result = context.GetBufferSize();
-    if (!result.Ok())
-        return BuildErrorReply(generation, result.error());
-    return ReplyBuilder()
-        .SetInt("/replBufferSize/generation", generation)
-        .SetInt("/replBufferSize/size", std::move(result).value())
-        .Write();
+HandlerResult HandleBufferSize(const Request& request, CSignerContext& context) {
+    auto size = context.GetBufferSize();
+    if (!size.Ok())
+        return size.error();
+    return OperationReply(request).SetInt("size", *size).Write();
 }
 
-std::string HandleReadBuffer(const JsonDocument& request, CSignerContext& context) {
-    const auto generation = ReadGeneration(request, "reqReadBuffer");
-    const auto offset = ReadIntegerMember(request, "/reqReadBuffer/offset");
-    const auto size = ReadIntegerMember(request, "/reqReadBuffer/size");
+HandlerResult HandleReadBuffer(const Request& request, CSignerContext& context) {
+    const auto offset = request.Integer("offset");
+    const auto size = request.Integer("size");
     if (!offset || !size)
-        return WrongTypeReply(generation);
-    auto result = context.ReadBuffer(*offset, *size);
-    if (!result.Ok())
-        return BuildErrorReply(generation, result.error());
-    return BuildTextReply("replReadBuffer", generation, "data", result.value().Chars());
+        return WrongType();
+    auto window = context.ReadBuffer(*offset, *size);
+    if (!window.Ok())
+        return window.error();
+    // A window may be as long as the document: it goes into the reply without a copy.
+    return BuildTextReply(ReplyName(request.name()), request.generation(), "data", window->Chars());
 }
 
 }  // namespace torvel

@@ -1,17 +1,37 @@
 #include "protocol/reply.h"
-#include "protocol/request.h"
 
 #include <rapidjson/pointer.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 #include "platform/ascii.h"
 #include "platform/text.h"
 
 namespace torvel {
 namespace {
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>()(text);
+    }
+};
+
+// A parsed JSON Pointer, kept for the life of the process: replies use a few dozen fixed
+// pointers, and parsing each once keeps setting members cheap.
+const rapidjson::Pointer& CachedPointer(std::string_view pointer) {
+    static std::unordered_map<std::string, rapidjson::Pointer, TextHash, std::equal_to<>> cache;
+    auto it = cache.find(pointer);
+    if (it == cache.end()) {
+        it = cache.emplace(std::string(pointer), rapidjson::Pointer(pointer.data(), pointer.size()))
+                 .first;
+    }
+    return it->second;
+}
 
 // Narrows the leading plain characters of `text` onto the end of `out` and returns how many
 // there were. They pass through a small buffer on the stack, so the reply is written once.
@@ -52,6 +72,27 @@ ReplyBuilder& ReplyBuilder::SetString(std::string_view pointer, std::string_view
 
 std::string ReplyBuilder::Write() const {
     return WriteCompact(document_);
+}
+
+OperationReply::OperationReply(const Request& request) : reply_name_(ReplyName(request.name())) {
+    builder_.SetInt(Pointer("generation"), request.generation());
+}
+
+OperationReply& OperationReply::SetInt(std::string_view member, std::int32_t value) {
+    builder_.SetInt(Pointer(member), value);
+    return *this;
+}
+
+OperationReply& OperationReply::SetString(std::string_view member, std::string_view text) {
+    builder_.SetString(Pointer(member), text);
+    return *this;
+}
+
+std::string OperationReply::Pointer(std::string_view member) const {
+    std::string pointer;
+    pointer.reserve(reply_name_.size() + member.size() + 2);
+    pointer.append("/").append(reply_name_).append("/").append(member);
+    return pointer;
 }
 
 std::string WriteCompact(const rapidjson::Value& value) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/request.h"
 #include "signer/torvel_error.h"
 
 namespace torvel {
@@ -29,6 +30,22 @@ class ReplyBuilder {
     char pool_[1024];
     rapidjson::MemoryPoolAllocator<> allocator_{pool_, sizeof pool_};
     rapidjson::Document document_{&allocator_};
+};
+
+// The success reply to a request: {"repl<Name>":{"generation":<its generation>,…}}, the
+// members after the generation in the order they were set.
+class OperationReply {
+  public:
+    explicit OperationReply(const Request& request);
+    OperationReply& SetInt(std::string_view member, std::int32_t value);
+    OperationReply& SetString(std::string_view member, std::string_view text);
+    std::string Write() const { return builder_.Write(); }
+
+  private:
+    std::string Pointer(std::string_view member) const;
+
+    std::string reply_name_;
+    ReplyBuilder builder_;
 };
 
 // The reply {"<reply>":{"generation":<generation>,"<member>":"<text>"}} exactly as ReplyBuilder

@@ -1,8 +1,7 @@
-// A parsed request and the reading of its members by JSON Pointer.
+// A parsed request and the reading of its members.
 #pragma once
 
 #include <rapidjson/document.h>
-#include <rapidjson/pointer.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,24 +22,31 @@ inline constexpr std::size_t kRequestTextRoom = 16;
 // Nesting depth costs heap, not stack, so any text gets an answer.
 bool ParseRequestInPlace(std::string& text, JsonDocument* document);
 
-// A parsed JSON Pointer, kept for the life of the process.
-const rapidjson::Pointer& CachedPointer(std::string_view pointer);
+// One request of a document, found by its name at the top level, as in
+// {"reqSign":{"generation":1,"digest":"…"}}. The first member of that name counts; a value
+// that is not an object has no members.
+class Request {
+  public:
+    Request(const JsonDocument& document, std::string_view name);
 
-// The value at a pointer such as "/reqSign/digest", or null when it does not resolve.
-const rapidjson::Value* FindMember(const JsonDocument& document, std::string_view pointer);
+    bool Found() const { return body_ != nullptr; }
+    std::string_view name() const { return name_; }
+    // The "generation" member taken modulo 2^32 as a signed 32-bit number, 0 when absent or
+    // not an integer.
+    std::int32_t generation() const { return generation_; }
+    // A string member up to its first zero character: empty when absent, no value when the
+    // member holds another type.
+    std::optional<std::string_view> String(std::string_view member) const;
+    // An integer member taken as a signed 32-bit number by the generation rule: 0 when
+    // absent, no value when the member holds another type.
+    std::optional<std::int32_t> Integer(std::string_view member) const;
 
-// The generation of a request: its "/<request>/generation" member taken modulo 2^32 as a
-// signed 32-bit number, 0 when absent or not an integer.
-std::int32_t ReadGeneration(const JsonDocument& document, std::string_view request_name);
+  private:
+    const rapidjson::Value* Member(std::string_view member) const;
 
-// A string member up to its first zero character: empty when absent, no value when the
-// member holds another type.
-std::optional<std::string_view> ReadStringMember(const JsonDocument& document,
-                                                 std::string_view pointer);
-
-// An integer member taken as a signed 32-bit number by the generation rule: 0 when absent, no
-// value when the member holds another type.
-std::optional<std::int32_t> ReadIntegerMember(const JsonDocument& document,
-                                              std::string_view pointer);
+    std::string_view name_;
+    const rapidjson::Value* body_ = nullptr;
+    std::int32_t generation_ = 0;
+};
 
 }  // namespace torvel

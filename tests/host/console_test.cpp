@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "protocol/dispatcher.h"
+#include "protocol/reply_texts.h"
 #include "signer/challenge_certificate.h"
 #include "tests/support/host_process.h"
 

@@ -10,6 +10,7 @@
 
 #include "host/native_messaging.h"
 #include "protocol/dispatcher.h"
+#include "protocol/reply_texts.h"
 #include "signer/signer_context.h"
 #include "tests/support/host_process.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "protocol/dispatcher.h"
+#include "protocol/reply_texts.h"
 #include "tests/support/host_process.h"
 
 namespace torvel::test {

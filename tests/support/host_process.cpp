@@ -15,7 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "protocol/dispatcher.h"
+#include "protocol/reply_texts.h"
 #include "signer/challenge_certificate.h"
 
 extern char** environ;
