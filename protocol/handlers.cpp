@@ -1,5 +1,8 @@
 #include "protocol/handlers.h"
 
+#include <string_view>
+#include <type_traits>
+
 #include "protocol/reply.h"
 #include "protocol/reply_texts.h"
 
@@ -19,6 +22,19 @@ HandlerResult GenerationOnly(const Request& request, TorvelError error) {
     return OperationReply(request).Write();
 }
 
+// The reply of an operation that yields one value, given as `member`.
+template <class T>
+HandlerResult OneValue(const Request& request, std::string_view member, TorvelResult<T> result) {
+    if (!result.Ok())
+        return result.error();
+    OperationReply reply(request);
+    if constexpr (std::is_integral_v<T>)
+        reply.SetInt(member, *result);
+    else
+        reply.SetString(member, *result);
+    return reply.Write();
+}
+
 }  // namespace
 
 HandlerResult HandleAddref(const Request&, CSignerContext& context) {
@@ -36,10 +52,7 @@ HandlerResult HandleNativeVersion(const Request& request, CSignerContext&) {
 }
 
 HandlerResult HandleVersion(const Request& request, CSignerContext& context) {
-    auto version = context.GetVersion();
-    if (!version.Ok())
-        return version.error();
-    return OperationReply(request).SetString("version", *version).Write();
+    return OneValue(request, "version", context.GetVersion());
 }
 
 HandlerResult HandleConfig(const Request& request, CSignerContext& context) {
@@ -47,10 +60,7 @@ HandlerResult HandleConfig(const Request& request, CSignerContext& context) {
 }
 
 HandlerResult HandleGetChallenge(const Request& request, CSignerContext& context) {
-    auto challenge = context.GetChallenge();
-    if (!challenge.Ok())
-        return challenge.error();
-    return OperationReply(request).SetString("challenge", *challenge).Write();
+    return OneValue(request, "challenge", context.GetChallenge());
 }
 
 HandlerResult HandleVerifyChallenge(const Request& request, CSignerContext& context) {
@@ -105,10 +115,7 @@ HandlerResult HandleInteractiveSign(const Request& request, CSignerContext& cont
 }
 
 HandlerResult HandleBufferSize(const Request& request, CSignerContext& context) {
-    auto size = context.GetBufferSize();
-    if (!size.Ok())
-        return size.error();
-    return OperationReply(request).SetInt("size", *size).Write();
+    return OneValue(request, "size", context.GetBufferSize());
 }
 
 HandlerResult HandleReadBuffer(const Request& request, CSignerContext& context) {
