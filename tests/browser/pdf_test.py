@@ -13,7 +13,6 @@ import argparse
 import base64
 import json
 import os
-import select
 import shutil
 import subprocess
 import sys
@@ -24,13 +23,13 @@ import time
 from session_test import (BROWSERS, CLSID_FILE, PIN, Board, Failures, Service,
                           browser_environment, count_lines, enter_network_namespace, make_token,
                           register_counted_host, replies_by_step, run_chromium, run_firefox, skip,
-                          softhsm_module, start_process, stop_process, wait_for_results)
+                          softhsm_module, wait_for_results)
 
-XVFB = "/usr/bin/Xvfb"
-XDOTOOL = "/usr/bin/xdotool"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dialog_user import XDOTOOL, XVFB, User, XServer  # noqa: E402
+
 PDFSIG = "/usr/bin/pdfsig"
 SIGNING_CONTROL_FILE = "cbbabf89-d183-11d2-819c-00001c011f1d.so"
-DIALOG_TITLE = "^Brellin$"
 
 
 def small_pdf():
@@ -55,79 +54,6 @@ def small_pdf():
     pdf += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
         len(objects) + 1, table)
     return pdf
-
-
-class XServer:
-    """Xvfb on the first free display, for the host's dialog."""
-
-    def __init__(self, log):
-        read, write = os.pipe()
-        self.process = start_process(
-            [XVFB, "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            os.environ, log, pass_fds=(write,))
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n") and select.select([read], [], [], 10)[0]:
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        self.display = ":" + number.decode().strip() if number.strip() else None
-
-    def close(self):
-        stop_process(self.process)
-
-
-class User:
-    """Waits on its own thread for the dialog, gives it the input focus (there is no window
-    manager to do it), types the PIN and Enter, then presses Enter every half second while the
-    dialog is shown: OK is enabled a moment after the signature, and Enter then presses it."""
-
-    def __init__(self, display, pin, timeout):
-        self.env = dict(os.environ, DISPLAY=display)
-        self.pin = pin
-        self.timeout = timeout
-        self.done = threading.Event()
-        self.started = time.monotonic()
-        self.notes = []
-        self.thread = threading.Thread(target=self.run, daemon=True)
-        self.thread.start()
-
-    def xdotool(self, *arguments, timeout=20):
-        return subprocess.run([XDOTOOL, *arguments], env=self.env, capture_output=True,
-                              text=True, timeout=timeout)
-
-    def dialog_shown(self):
-        return self.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE).stdout.split()
-
-    def note(self, what):
-        self.notes.append(f"{what} after {time.monotonic() - self.started:.1f} s")
-
-    def run(self):
-        deadline = time.monotonic() + self.timeout
-        windows = []
-        while not windows and not self.done.is_set() and time.monotonic() < deadline:
-            windows = self.dialog_shown()
-            time.sleep(0.2)
-        if not windows:
-            self.note("no dialog appeared")
-            return
-        self.note("dialog shown")
-        self.xdotool("windowfocus", "--sync", windows[0])
-        self.xdotool("type", "--delay", "40", self.pin)
-        self.xdotool("key", "Return")
-        while not self.done.is_set() and time.monotonic() < deadline:
-            time.sleep(0.5)
-            if not self.dialog_shown():
-                self.note("dialog closed")
-                return
-            self.xdotool("key", "Return")
-        self.note("dialog still open")
-
-    def close(self):
-        self.done.set()
-        self.thread.join()
 
 
 def check_signed_pdf(f, work, original, signed):

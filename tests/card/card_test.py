@@ -22,7 +22,6 @@ import base64
 import hashlib
 import json
 import os
-import select
 import shutil
 import signal
 import socket
@@ -30,8 +29,10 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dialog_user import XDOTOOL, XVFB, User, XServer  # noqa: E402
 
 SKIP = 77
 PIN = "123456"
@@ -40,9 +41,6 @@ NICKNAME = "signing"
 OPENSC_MODULE = "/usr/lib/x86_64-linux-gnu/opensc-pkcs11.so"
 VPCD_DRIVER = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so"
 PCSCD = "/usr/sbin/pcscd"
-XVFB = "/usr/bin/Xvfb"
-XDOTOOL = "/usr/bin/xdotool"
-DIALOG_TITLE = "^Brellin$"
 ORIGIN = "chrome-extension://test/"
 PULLED = f"No token found: insert your card ({CARD_LABEL})"
 # The card answers a command in 0.1-0.2 s; OpenSC reads a newly inserted card for seconds.
@@ -322,71 +320,11 @@ def p11kit_case(args, stack, work, f):
     session.close()
 
 
-class XServer:
-    """Xvfb on the first free display, for the host's dialog."""
-
-    def __init__(self, work):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(
-            [XVFB, "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "w"))
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n") and select.select([read], [], [], 10)[0]:
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        self.display = ":" + number.decode().strip() if number.strip() else None
-
-    def close(self):
-        stop(self.process)
-
-
-class User:
-    """Waits for the dialog, focuses it, types the PIN and Enter, then presses Enter every
-    half second (OK is enabled once signed) until the dialog closes."""
-
-    def __init__(self, display):
-        self.env = dict(os.environ, DISPLAY=display)
-        self.done = threading.Event()
-        self.thread = threading.Thread(target=self.run, daemon=True)
-        self.thread.start()
-
-    def xdotool(self, *arguments):
-        return subprocess.run([XDOTOOL, *arguments], env=self.env, capture_output=True,
-                              text=True, timeout=20)
-
-    def shown(self):
-        return self.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE).stdout.split()
-
-    def run(self):
-        deadline = time.monotonic() + CARD_TIMEOUT * 2
-        windows = []
-        while not windows and not self.done.is_set() and time.monotonic() < deadline:
-            windows = self.shown()
-            time.sleep(0.2)
-        if not windows:
-            return
-        self.xdotool("windowfocus", "--sync", windows[0])
-        self.xdotool("type", "--delay", "40", PIN)
-        self.xdotool("key", "Return")
-        while not self.done.is_set() and time.monotonic() < deadline and self.shown():
-            time.sleep(0.5)
-            self.xdotool("key", "Return")
-
-    def close(self):
-        self.done.set()
-        self.thread.join()
-
-
 def dialog_case(args, stack, work, f):
     if not (os.access(XVFB, os.X_OK) and os.access(XDOTOOL, os.X_OK)):
         print("Xvfb or xdotool is missing: case left out")
         return
-    server = XServer(work)
+    server = XServer(open(os.path.join(work, "xvfb.log"), "w"))
     if not server.display:
         print("Xvfb cannot start here: case left out")
         return
@@ -395,7 +333,7 @@ def dialog_case(args, stack, work, f):
                           {"DISPLAY": server.display, "QT_QPA_PLATFORM": "xcb"})
         document = b"Signed in the dialog with a smart card.\n"
         session.host.ask("reqAppendBuffer", data=base64.b64encode(document).decode())
-        user = User(server.display)
+        user = User(server.display, PIN, CARD_TIMEOUT * 2)
         try:
             reply = session.host.ask("reqInteractiveSign")
         finally:
