@@ -10,10 +10,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=tests/packaging/debian_root.sh
 . "$source_dir/tests/packaging/debian_root.sh"
 
-work=$(mktemp -d /tmp/demo-bench-XXXXXX)
-trap 'debian_root_remove "$work"' EXIT
-root=$work/root
-debian_root_make "$root"
+debian_root_start demo_bench
 debian_root_clone "$root"
 
 # phase NAME COMMAND...: runs COMMAND inside the root and keeps its wall-clock and processor
@@ -23,7 +20,7 @@ phase() {
   shift
   before=$(awk '{ print $14 + $15 + $16 + $17 }' /proc/$$/stat)
   local start_ns=$(date +%s%N)
-  debian_root_run "$root" "$@" >"$work/log" 2>&1 || { cat "$work/log" >&2; exit 1; }
+  in_root "$@" >"$work/log" 2>&1 || { cat "$work/log" >&2; exit 1; }
   wall[$name]=$((($(date +%s%N) - start_ns) / 1000000000))
   after=$(awk '{ print $14 + $15 + $16 + $17 }' /proc/$$/stat)
   cpu[$name]=$(((after - before) / $(getconf CLK_TCK)))

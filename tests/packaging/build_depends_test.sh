@@ -14,14 +14,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/debian_root.sh"
 
 start=$(date +%s)
-work=$(mktemp -d /tmp/build-depends-XXXXXX)
-trap 'debian_root_remove "$work"' EXIT
-trap 'echo "build_depends_test: failed at line $LINENO" >&2' ERR
+debian_root_start build_depends_test
 out=$(realpath "${1:-$work/out}")
 mkdir -p "$out"
-root=$work/root
-debian_root_make "$root"
-in_root() { debian_root_run "$root" "$@"; }
 fail() { echo "build_depends_test: $*" >&2; exit 1; }
 
 # logged NAME CMD...: runs CMD inside the root into NAME's log; when it fails, prints the log's

@@ -15,12 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 deb=$(realpath "$1")
 name=$(basename "$deb")
 
-work=$(mktemp -d /tmp/deb-test-XXXXXX)
-trap 'debian_root_remove "$work"' EXIT
-trap 'echo "deb_test: failed at line $LINENO" >&2' ERR
-root=$work/root
-debian_root_make "$root"
-in_root() { debian_root_run "$root" "$@"; }
+debian_root_start deb_test
 
 # The package and the source tree the demo session runs from, in a folder of the test's own.
 check=/root/check

@@ -11,6 +11,10 @@
 #   debian_root_clone FOLDER       clones the checkout's committed HEAD into
 #                                  FOLDER/root/torvelhost, as CI and a new user clone it
 #   debian_root_remove FOLDER      removes it, never crossing into another file system
+#   debian_root_start NAME         for a script of its own: sets $work, a temp folder removed
+#                                  when the script exits, and $root, a fresh root in it;
+#                                  `in_root CMD...` runs CMD there; a failing line of the
+#                                  script is reported under NAME
 
 debian_root_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
@@ -78,4 +82,20 @@ debian_root_clone() {
 
 debian_root_remove() {
   rm -rf --one-file-system "$1"
+}
+
+debian_root_start() {
+  local name=$1
+  work=$(mktemp -d "/tmp/$name-XXXXXX")
+  # The folder is known now, so the traps take its name as it stands.
+  # shellcheck disable=SC2064
+  trap "debian_root_remove '$work'" EXIT
+  # shellcheck disable=SC2064
+  trap "echo \"$name: failed at line \$LINENO\" >&2" ERR
+  root=$work/root
+  debian_root_make "$root"
+}
+
+in_root() {
+  debian_root_run "$root" "$@"
 }

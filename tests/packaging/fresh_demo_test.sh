@@ -12,15 +12,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/debian_root.sh"
 
 start=$(date +%s)
-work=$(mktemp -d /tmp/fresh-demo-XXXXXX)
-trap 'debian_root_remove "$work"' EXIT
-trap 'echo "fresh_demo_test: failed at line $LINENO" >&2' ERR
-root=$work/root
-debian_root_make "$root"
+debian_root_start fresh_demo_test
 debian_root_clone "$root"
 echo "fresh_demo_test: bash scripts/demo.sh in a fresh Debian root, from a clone of" \
   "$(git -C "$root/root/torvelhost" log -1 --format='%h %s')"
-debian_root_run "$root" sh -c 'cd /root/torvelhost && bash scripts/demo.sh' >"$work/demo.log" 2>&1 ||
+in_root sh -c 'cd /root/torvelhost && bash scripts/demo.sh' >"$work/demo.log" 2>&1 ||
   { tail -n 40 "$work/demo.log" >&2; echo "fresh_demo_test: demo.sh failed" >&2; exit 1; }
 tail -n 1 "$work/demo.log"
 grep -q "Verified OK" "$work/demo.log" ||
