@@ -160,29 +160,8 @@ class Cdp(st.CdpPipe):
         super().__init__(*args)
         self.events = []
 
-    def call(self, method, params=None, session=None, timeout=60):
-        message = {"id": self.next_id, "method": method, "params": params or {}}
-        if session:
-            message["sessionId"] = session
-        self.next_id += 1
-        self.to_browser.write(json.dumps(message).encode() + b"\0")
-        deadline = time.monotonic() + timeout
-        while True:
-            while b"\0" not in self.buffer:
-                if time.monotonic() > deadline:
-                    raise TimeoutError(method)
-                chunk = self.from_browser.read(1 << 20)
-                if not chunk:
-                    raise EOFError("the browser closed the DevTools pipe")
-                self.buffer += chunk
-            raw, _, self.buffer = self.buffer.partition(b"\0")
-            answer = json.loads(raw)
-            if answer.get("id") == message["id"]:
-                if "error" in answer:
-                    raise RuntimeError(f"{method}: {answer['error']}")
-                return answer["result"]
-            if "method" in answer:
-                self.events.append(answer)
+    def event(self, message):
+        self.events.append(message)
 
     def run(self, session, expression, context=None):
         params = {"expression": expression, "awaitPromise": True, "returnByValue": True}

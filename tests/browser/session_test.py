@@ -261,7 +261,7 @@ class CdpPipe:
             while b"\0" not in self.buffer:
                 if time.monotonic() > deadline:
                     raise TimeoutError(method)
-                chunk = self.from_browser.read(65536)
+                chunk = self.from_browser.read(1 << 20)
                 if not chunk:
                     raise EOFError("the browser closed the DevTools pipe")
                 self.buffer += chunk
@@ -271,6 +271,11 @@ class CdpPipe:
                 if "error" in answer:
                     raise RuntimeError(f"{method}: {answer['error']}")
                 return answer["result"]
+            if "method" in answer:
+                self.event(answer)
+
+    def event(self, message):
+        """An event that came while waiting for a reply; dropped here."""
 
     def evaluate(self, session, expression):
         result = self.call("Runtime.evaluate", {"expression": expression, "awaitPromise": True,
