@@ -56,6 +56,9 @@ bool PlatformStarts(int& argc, char** argv) {
     if (child == 0) {
         const rlimit no_core{0, 0};
         ::setrlimit(RLIMIT_CORE, &no_core);
+        // Qt aborts when it cannot start, and that is the answer: a crash handler inherited
+        // from the host's process (a fuzzer's, say) must not report it as the host's crash.
+        ::signal(SIGABRT, SIG_DFL);
         new QApplication(argc, argv);
         ::_exit(0);
     }
