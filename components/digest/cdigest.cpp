@@ -117,26 +117,13 @@ bool CDigest::MayUsePrivateObjects() {
 }
 
 pkcs11::Error CDigest::EnsureSession() {
-    if (m_session && m_session->Alive())
-        return pkcs11::Error::None();
     // A card pulled out and put back needs a new session (and a new login).
-    m_session.reset();
-    m_bLoggedIn = false;
-    m_signaturePin.Wipe();
-    if (!m_spModule) {
-        auto module = pkcs11::Module::Load(m_settings.module);
-        if (!module.Ok())
-            return module.error();
-        m_spModule = std::move(module.value());
+    if (!m_session || !m_session->Alive()) {
+        m_bLoggedIn = false;
+        m_signaturePin.Wipe();
     }
-    auto token = pkcs11::ChooseToken(m_spModule, m_settings.token);
-    if (!token.Ok())
-        return token.error();
-    auto session = pkcs11::Session::Open(m_spModule, token->slot);
-    if (!session.Ok())
-        return session.error();
-    m_session.emplace(std::move(session.value()));
-    return pkcs11::Error::None();
+    return pkcs11::EnsureConfiguredSession(m_session, m_spModule, m_settings.module,
+                                           m_settings.token);
 }
 
 LONG CDigest::CertificateHandle(std::vector<std::uint8_t> der, bool on_token) {
