@@ -17,6 +17,7 @@
 #include "components/pkcs11/x509_facts.h"
 #include "contracts/digest_numbers.h"
 #include "platform/com_ptr.h"
+#include "platform/utf8_reader.h"
 
 namespace torvel::digest {
 namespace {
@@ -148,7 +149,7 @@ HRESULT CDigest::QueryLastError(LONG* failed, LONG* number, BSTR* message) {
         return E_POINTER;
     *failed = m_error.number != kErrNone ? 1 : 0;
     *number = m_error.number;
-    return PutText(message, Utf8ToUtf16(m_error.message));
+    return PutText(message, Utf8ToUtf16Lossy(m_error.message));
 }
 
 HRESULT CDigest::GetVersion(LONG* number, BSTR* version) {
@@ -188,7 +189,7 @@ HRESULT CDigest::GetConfiguration(BSTR* configuration) {
     ClearError();
     if (!configuration)
         return E_POINTER;
-    return PutText(configuration, Utf8ToUtf16(ToJson(m_settings)));
+    return PutText(configuration, Utf8ToUtf16Lossy(ToJson(m_settings)));
 }
 
 HRESULT CDigest::SetConfiguration(BSTR configuration) {
@@ -377,7 +378,7 @@ HRESULT CDigest::GetCertificateName(LONG info, LONG form, LONG flags, BSTR* name
         return Fail(kErrArgument,
                     "Unknown name form " + Number(form) + " or party " + Number(flags));
     }
-    return PutText(name, Utf8ToUtf16(*text));
+    return PutText(name, Utf8ToUtf16Lossy(*text));
 }
 
 HRESULT CDigest::CreateDigest(LONG kind, VARIANT data, LONG* digest) {
