@@ -41,7 +41,7 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& positi
     return value;
 }
 
-void AppendUtf16(std::u16string& out, std::string_view text) {
+void AppendUtf16Lossy(std::u16string& out, std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto cp = NextCodePoint(text, i);
@@ -61,7 +61,7 @@ void AppendUtf16(std::u16string& out, std::string_view text) {
 std::u16string Utf8ToUtf16Lossy(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    AppendUtf16(out, text);
+    AppendUtf16Lossy(out, text);
     return out;
 }
 

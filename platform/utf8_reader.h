@@ -16,7 +16,7 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& positi
 // Appends the text to `out` in UTF-16. Each byte that does not start a valid sequence (a stray
 // continuation byte, a bad lead byte, a cut, overlong or out-of-range sequence) becomes one
 // U+FFFD, and reading goes on at the next byte.
-void AppendUtf16(std::u16string& out, std::string_view text);
+void AppendUtf16Lossy(std::u16string& out, std::string_view text);
 std::u16string Utf8ToUtf16Lossy(std::string_view text);
 
 }  // namespace torvel

@@ -194,7 +194,7 @@ HRESULT CDigest::GetConfiguration(BSTR* configuration) {
 
 HRESULT CDigest::SetConfiguration(BSTR configuration) {
     ClearError();
-    const auto text = Utf16ToUtf8(TextOf(configuration));
+    const auto text = Utf16ToUtf8Strict(TextOf(configuration));
     const auto settings = text ? FromJson(*text) : std::nullopt;
     if (!settings)
         return Fail(kErrSettings, "The configuration text is not valid");
@@ -235,7 +235,7 @@ HRESULT CDigest::LoginWithPin(BSTR pin, LONG flags) {
         return Fail(kErrArgument, "Unknown login kind " + Number(flags));
     const std::u16string_view wide = TextOf(pin);
     pkcs11::Secret secret(wide.size() * 3);
-    if (!Utf16ToUtf8(wide, secret)) {
+    if (!Utf16ToUtf8Strict(wide, secret)) {
         return Fail(kErrPinRejected, "The PIN has the wrong length or characters");
     }
     m_signaturePin.Wipe();
@@ -271,7 +271,7 @@ HRESULT CDigest::SelectCertificate(BSTR filter, LONG flags, LONG* certificate, L
         return E_POINTER;
     *certificate = 0;
     *count = 0;
-    const auto wanted = Utf16ToUtf8(TextOf(filter));
+    const auto wanted = Utf16ToUtf8Strict(TextOf(filter));
     if (!wanted)
         return Fail(kErrArgument, "The filter text is not valid");
     if (auto error = EnsureSession(); error.Failed())

@@ -11,9 +11,9 @@ namespace torvel::digest {
 
 // The shared conversion (platform/utf8.h), refusing text with an unpaired surrogate: a PIN or a
 // name with one would otherwise reach the token changed. No value for such text.
-std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
+std::optional<std::string> Utf16ToUtf8Strict(std::u16string_view text);
 // The same, written into a secret so that no unwiped copy is left; false on an unpaired
 // surrogate.
-bool Utf16ToUtf8(std::u16string_view text, pkcs11::Secret& out);
+bool Utf16ToUtf8Strict(std::u16string_view text, pkcs11::Secret& out);
 
 }  // namespace torvel::digest

@@ -15,7 +15,7 @@ std::u16string AnsiToWide(std::string_view text) {
     if (i == text.size())
         return out;
     out.resize(i);
-    AppendUtf16(out, text.substr(i));
+    AppendUtf16Lossy(out, text.substr(i));
     return out;
 }
 
@@ -26,7 +26,7 @@ std::string WideToAnsi(std::u16string_view text) {
     if (i == text.size())
         return out;
     out.resize(i);
-    AppendUtf8(out, text.substr(i));
+    AppendUtf8Lossy(out, text.substr(i));
     return out;
 }
 

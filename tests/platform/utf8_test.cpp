@@ -10,7 +10,7 @@
 namespace torvel {
 namespace {
 
-TEST(Utf16ToUtf8, Table) {
+TEST(Utf16ToUtf8Lossy, Table) {
     const struct {
         std::u16string wide;
         std::string utf8;
@@ -30,12 +30,12 @@ TEST(Utf16ToUtf8, Table) {
         {std::u16string(u"a\0b", 3), std::string("a\0b", 3), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Utf16ToUtf8(c.wide), c.utf8) << ::testing::PrintToString(c.wide);
+        EXPECT_EQ(Utf16ToUtf8Lossy(c.wide), c.utf8) << ::testing::PrintToString(c.wide);
         EXPECT_EQ(HasUnpairedSurrogate(c.wide), c.unpaired) << ::testing::PrintToString(c.wide);
     }
 }
 
-TEST(Utf16ToUtf8, StopsWhenTheSinkRefuses) {
+TEST(Utf16ToUtf8Lossy, StopsWhenTheSinkRefuses) {
     std::string out;
     const bool done = ForEachUtf8Byte(u"ab\u00E9", [&out](char c) {
         if (out.size() == 3)
@@ -77,7 +77,7 @@ TEST(Utf8ToUtf16Lossy, Table) {
     for (const auto& c : cases) {
         EXPECT_EQ(Utf8ToUtf16Lossy(c.utf8), c.wide) << c.name;
         std::u16string appended = u"x";
-        AppendUtf16(appended, c.utf8);
+        AppendUtf16Lossy(appended, c.utf8);
         EXPECT_EQ(appended, u"x" + c.wide) << c.name;
     }
 }
