@@ -1,5 +1,6 @@
-// UTF-16 to UTF-8, the one conversion the platform, the host and the components share. An
-// unpaired surrogate becomes U+FFFD.
+// UTF-16 to UTF-8, the one conversion the platform, the host and the components share. It is
+// lossy: an unpaired surrogate becomes U+FFFD. Callers that must refuse such text check
+// HasUnpairedSurrogate first.
 #pragma once
 
 #include <string>
@@ -46,17 +47,17 @@ bool ForEachUtf8Byte(std::u16string_view text, Put put) {
 }
 
 // Appends the text to `out` in UTF-8.
-inline void AppendUtf8(std::string& out, std::u16string_view text) {
+inline void AppendUtf8Lossy(std::string& out, std::u16string_view text) {
     ForEachUtf8Byte(text, [&out](char c) {
         out.push_back(c);
         return true;
     });
 }
 
-inline std::string Utf16ToUtf8(std::u16string_view text) {
+inline std::string Utf16ToUtf8Lossy(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
-    AppendUtf8(out, text);
+    AppendUtf8Lossy(out, text);
     return out;
 }
 

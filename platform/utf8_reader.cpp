@@ -41,4 +41,28 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& positi
     return value;
 }
 
+void AppendUtf16Lossy(std::u16string& out, std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto cp = NextCodePoint(text, i);
+        if (!cp) {
+            out.push_back(u'\uFFFD');
+            ++i;
+        } else if (*cp >= 0x10000) {
+            const char32_t offset = *cp - 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(*cp));
+        }
+    }
+}
+
+std::u16string Utf8ToUtf16Lossy(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    AppendUtf16Lossy(out, text);
+    return out;
+}
+
 }  // namespace torvel

@@ -79,14 +79,14 @@ TorvelError CSignerContext::ComponentError(std::int32_t flagged_code) {
         return TorvelError::FromCode(ERR_COM_CALL);
     }
     if (failed != 0)
-        return {flagged_code, Utf16ToUtf8(message.View())};
+        return {flagged_code, Utf16ToUtf8Lossy(message.View())};
     return TorvelError::None();
 }
 
 TorvelError CSignerContext::ErrorFromHResult(HRESULT status) {
     if (status == S_OK)
         return TorvelError::None();
-    return {ERR_COM_CALL, Utf16ToUtf8(SystemStatusText(status))};
+    return {ERR_COM_CALL, Utf16ToUtf8Lossy(SystemStatusText(status))};
 }
 
 }  // namespace torvel

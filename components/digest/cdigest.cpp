@@ -17,6 +17,7 @@
 #include "components/pkcs11/x509_facts.h"
 #include "contracts/digest_numbers.h"
 #include "platform/com_ptr.h"
+#include "platform/utf8_reader.h"
 
 namespace torvel::digest {
 namespace {
@@ -117,26 +118,13 @@ bool CDigest::MayUsePrivateObjects() {
 }
 
 pkcs11::Error CDigest::EnsureSession() {
-    if (m_session && m_session->Alive())
-        return pkcs11::Error::None();
     // A card pulled out and put back needs a new session (and a new login).
-    m_session.reset();
-    m_bLoggedIn = false;
-    m_signaturePin.Wipe();
-    if (!m_spModule) {
-        auto module = pkcs11::Module::Load(m_settings.module);
-        if (!module.Ok())
-            return module.error();
-        m_spModule = std::move(module.value());
+    if (!m_session || !m_session->Alive()) {
+        m_bLoggedIn = false;
+        m_signaturePin.Wipe();
     }
-    auto token = pkcs11::ChooseToken(m_spModule, m_settings.token);
-    if (!token.Ok())
-        return token.error();
-    auto session = pkcs11::Session::Open(m_spModule, token->slot);
-    if (!session.Ok())
-        return session.error();
-    m_session.emplace(std::move(session.value()));
-    return pkcs11::Error::None();
+    return pkcs11::EnsureConfiguredSession(m_session, m_spModule, m_settings.module,
+                                           m_settings.token);
 }
 
 LONG CDigest::CertificateHandle(std::vector<std::uint8_t> der, bool on_token) {
@@ -161,7 +149,7 @@ HRESULT CDigest::QueryLastError(LONG* failed, LONG* number, BSTR* message) {
         return E_POINTER;
     *failed = m_error.number != kErrNone ? 1 : 0;
     *number = m_error.number;
-    return PutText(message, Utf8ToUtf16(m_error.message));
+    return PutText(message, Utf8ToUtf16Lossy(m_error.message));
 }
 
 HRESULT CDigest::GetVersion(LONG* number, BSTR* version) {
@@ -201,12 +189,12 @@ HRESULT CDigest::GetConfiguration(BSTR* configuration) {
     ClearError();
     if (!configuration)
         return E_POINTER;
-    return PutText(configuration, Utf8ToUtf16(ToJson(m_settings)));
+    return PutText(configuration, Utf8ToUtf16Lossy(ToJson(m_settings)));
 }
 
 HRESULT CDigest::SetConfiguration(BSTR configuration) {
     ClearError();
-    const auto text = Utf16ToUtf8(TextOf(configuration));
+    const auto text = Utf16ToUtf8Strict(TextOf(configuration));
     const auto settings = text ? FromJson(*text) : std::nullopt;
     if (!settings)
         return Fail(kErrSettings, "The configuration text is not valid");
@@ -247,7 +235,7 @@ HRESULT CDigest::LoginWithPin(BSTR pin, LONG flags) {
         return Fail(kErrArgument, "Unknown login kind " + Number(flags));
     const std::u16string_view wide = TextOf(pin);
     pkcs11::Secret secret(wide.size() * 3);
-    if (!Utf16ToUtf8(wide, secret)) {
+    if (!Utf16ToUtf8Strict(wide, secret)) {
         return Fail(kErrPinRejected, "The PIN has the wrong length or characters");
     }
     m_signaturePin.Wipe();
@@ -283,7 +271,7 @@ HRESULT CDigest::SelectCertificate(BSTR filter, LONG flags, LONG* certificate, L
         return E_POINTER;
     *certificate = 0;
     *count = 0;
-    const auto wanted = Utf16ToUtf8(TextOf(filter));
+    const auto wanted = Utf16ToUtf8Strict(TextOf(filter));
     if (!wanted)
         return Fail(kErrArgument, "The filter text is not valid");
     if (auto error = EnsureSession(); error.Failed())
@@ -390,7 +378,7 @@ HRESULT CDigest::GetCertificateName(LONG info, LONG form, LONG flags, BSTR* name
         return Fail(kErrArgument,
                     "Unknown name form " + Number(form) + " or party " + Number(flags));
     }
-    return PutText(name, Utf8ToUtf16(*text));
+    return PutText(name, Utf8ToUtf16Lossy(*text));
 }
 
 HRESULT CDigest::CreateDigest(LONG kind, VARIANT data, LONG* digest) {

@@ -1,45 +1,18 @@
 #include "components/digest/certificate_names.h"
 
-#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <memory>
+#include "components/pkcs11/x509.h"
 
 namespace torvel::digest {
 namespace {
 
-struct X509Free {
-    void operator()(X509* x) const { X509_free(x); }
-};
-
-std::string EntryText(const X509_NAME* name, int nid) {
-    const int index = X509_NAME_get_index_by_NID(name, nid, -1);
-    if (index < 0)
-        return {};
-    const ASN1_STRING* data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index));
-    unsigned char* utf8 = nullptr;
-    const int length = ASN1_STRING_to_UTF8(&utf8, data);
-    if (length < 0)
-        return {};
-    std::string text(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(length));
-    OPENSSL_free(utf8);
-    return text;
-}
-
-std::string Distinguished(const X509_NAME* name) {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
-    if (!bio)
-        return {};
-    // RFC 2253 order and escaping, but characters beyond ASCII stay UTF-8.
-    X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(bio.get(), &data);
-    return std::string(data, static_cast<std::size_t>(length));
-}
+using pkcs11::NameEntryText;
+using pkcs11::NameText;
 
 std::string SubjectEmail(X509* cert) {
     GENERAL_NAMES* names =
@@ -55,7 +28,7 @@ std::string SubjectEmail(X509* cert) {
     }
     GENERAL_NAMES_free(names);
     if (email.empty())
-        email = EntryText(X509_get_subject_name(cert), NID_pkcs9_emailAddress);
+        email = NameEntryText(X509_get_subject_name(cert), NID_pkcs9_emailAddress);
     return email;
 }
 
@@ -77,37 +50,34 @@ std::optional<std::string> CertificateName(std::span<const std::uint8_t> der, in
         return std::nullopt;
     if (form < kNameDistinguished || form > kNameSerial)
         return std::nullopt;
-    const unsigned char* p = der.data();
-    std::unique_ptr<X509, X509Free> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-    if (!cert) {
-        ERR_clear_error();
+    const pkcs11::X509Ptr cert = pkcs11::ParseCertificate(der);
+    if (!cert)
         return std::nullopt;
-    }
     const bool subject = party == kNameOfSubject;
     const X509_NAME* name =
         subject ? X509_get_subject_name(cert.get()) : X509_get_issuer_name(cert.get());
     const auto email = [&] {
-        return subject ? SubjectEmail(cert.get()) : EntryText(name, NID_pkcs9_emailAddress);
+        return subject ? SubjectEmail(cert.get()) : NameEntryText(name, NID_pkcs9_emailAddress);
     };
     std::string text;
     switch (form) {
         case kNameDistinguished:
-            text = Distinguished(name);
+            text = NameText(name);
             break;
         case kNameCommon:
-            text = EntryText(name, NID_commonName);
+            text = NameEntryText(name, NID_commonName);
             break;
         case kNameEmail:
             text = email();
             break;
         case kNameDisplay:
-            text = EntryText(name, NID_commonName);
+            text = NameEntryText(name, NID_commonName);
             if (text.empty())
                 text = email();
             if (text.empty())
-                text = EntryText(name, NID_organizationName);
+                text = NameEntryText(name, NID_organizationName);
             if (text.empty())
-                text = Distinguished(name);
+                text = NameText(name);
             break;
         case kNameSerial:
             text = Serial(cert.get());

@@ -6,17 +6,14 @@
 #include <openssl/x509.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "components/pkcs11/signing.h"
+#include "components/pkcs11/x509.h"
 
 namespace torvel::digest {
 namespace {
 
-struct X509Free {
-    void operator()(X509* x) const { X509_free(x); }
-};
 struct CtxFree {
     void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
 };
@@ -39,9 +36,7 @@ bool Verify(EVP_PKEY* key, bool rsa, std::span<const std::uint8_t> digest,
 SignatureCheck CheckSha256Signature(std::span<const std::uint8_t> certificate,
                                     std::span<const std::uint8_t> digest,
                                     std::span<const std::uint8_t> signature) {
-    const unsigned char* p = certificate.data();
-    std::unique_ptr<X509, X509Free> cert(
-        d2i_X509(nullptr, &p, static_cast<long>(certificate.size())));
+    const pkcs11::X509Ptr cert = pkcs11::ParseCertificate(certificate);
     EVP_PKEY* key = cert ? X509_get0_pubkey(cert.get()) : nullptr;
     SignatureCheck check;
     if (!key) {

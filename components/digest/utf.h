@@ -1,4 +1,4 @@
-// UTF-8 and UTF-16 conversions for the component's texts.
+// UTF-16 to UTF-8 for the component's texts, refusing what would not convert back unchanged.
 #pragma once
 
 #include <optional>
@@ -9,13 +9,11 @@
 
 namespace torvel::digest {
 
-// Invalid UTF-8 sequences become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
 // The shared conversion (platform/utf8.h), refusing text with an unpaired surrogate: a PIN or a
 // name with one would otherwise reach the token changed. No value for such text.
-std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
+std::optional<std::string> Utf16ToUtf8Strict(std::u16string_view text);
 // The same, written into a secret so that no unwiped copy is left; false on an unpaired
 // surrogate.
-bool Utf16ToUtf8(std::u16string_view text, pkcs11::Secret& out);
+bool Utf16ToUtf8Strict(std::u16string_view text, pkcs11::Secret& out);
 
 }  // namespace torvel::digest

@@ -38,4 +38,25 @@ Result<TokenInfo> ChooseToken(const std::shared_ptr<Module>& module, std::string
     return ErrorFromRv(CKR_TOKEN_NOT_PRESENT);
 }
 
+Error EnsureConfiguredSession(std::optional<Session>& session, std::shared_ptr<Module>& module,
+                              const std::string& module_path, std::string_view label) {
+    if (session && session->Alive())
+        return Error::None();
+    session.reset();
+    if (!module) {
+        auto loaded = Module::Load(module_path);
+        if (!loaded.Ok())
+            return loaded.error();
+        module = std::move(loaded.value());
+    }
+    auto token = ChooseToken(module, label);
+    if (!token.Ok())
+        return token.error();
+    auto opened = Session::Open(module, token->slot);
+    if (!opened.Ok())
+        return opened.error();
+    session.emplace(std::move(opened.value()));
+    return Error::None();
+}
+
 }  // namespace torvel::pkcs11

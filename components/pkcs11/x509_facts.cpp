@@ -8,22 +8,11 @@
 #include <openssl/x509v3.h>
 
 #include <ctime>
-#include <memory>
+
+#include "components/pkcs11/x509.h"
 
 namespace torvel::pkcs11 {
 namespace {
-
-struct X509Free {
-    void operator()(X509* x) const { X509_free(x); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Free>;
-
-X509Ptr Parse(std::span<const std::uint8_t> der) {
-    const unsigned char* p = der.data();
-    X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-    ERR_clear_error();
-    return cert;
-}
 
 std::vector<std::uint8_t> WithoutLeadingZeros(std::vector<std::uint8_t> bytes) {
     std::size_t skip = 0;
@@ -36,7 +25,7 @@ std::vector<std::uint8_t> WithoutLeadingZeros(std::vector<std::uint8_t> bytes) {
 }  // namespace
 
 std::optional<PublicKeyFacts> PublicKeyOf(std::span<const std::uint8_t> der) {
-    X509Ptr cert = Parse(der);
+    X509Ptr cert = ParseCertificate(der);
     if (!cert)
         return std::nullopt;
     EVP_PKEY* key = X509_get0_pubkey(cert.get());
@@ -72,7 +61,7 @@ std::optional<PublicKeyFacts> PublicKeyOf(std::span<const std::uint8_t> der) {
 }
 
 std::optional<SigningPreference> PreferenceOf(std::span<const std::uint8_t> der) {
-    X509Ptr cert = Parse(der);
+    X509Ptr cert = ParseCertificate(der);
     if (!cert)
         return std::nullopt;
     SigningPreference preference;
@@ -93,12 +82,8 @@ std::optional<SigningPreference> PreferenceOf(std::span<const std::uint8_t> der)
 }
 
 bool CurrentlyValid(std::span<const std::uint8_t> der) {
-    X509Ptr cert = Parse(der);
-    if (!cert)
-        return false;
-    const bool started = X509_cmp_current_time(X509_get0_notBefore(cert.get())) < 0;
-    const bool ended = X509_cmp_current_time(X509_get0_notAfter(cert.get())) < 0;
-    return started && !ended;
+    X509Ptr cert = ParseCertificate(der);
+    return cert && ValidNow(cert.get());
 }
 
 }  // namespace torvel::pkcs11

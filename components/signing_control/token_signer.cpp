@@ -36,23 +36,7 @@ class LoginScope {
 }  // namespace
 
 pkcs11::Error TokenSigner::EnsureSession() {
-    if (session_ && session_->Alive())
-        return pkcs11::Error::None();
-    session_.reset();
-    if (!module_) {
-        auto module = pkcs11::Module::Load(settings_.module);
-        if (!module.Ok())
-            return module.error();
-        module_ = std::move(module.value());
-    }
-    auto token = pkcs11::ChooseToken(module_, settings_.token);
-    if (!token.Ok())
-        return token.error();
-    auto session = pkcs11::Session::Open(module_, token->slot);
-    if (!session.Ok())
-        return session.error();
-    session_.emplace(std::move(session.value()));
-    return pkcs11::Error::None();
+    return pkcs11::EnsureConfiguredSession(session_, module_, settings_.module, settings_.token);
 }
 
 pkcs11::Error TokenSigner::Forget(pkcs11::Error error) {

@@ -45,7 +45,7 @@ bool IsValidUtf8(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::u16string wide(size / 2, u'\0');
     std::memcpy(wide.data(), data, wide.size() * 2);
-    const std::string utf8 = torvel::Utf16ToUtf8(wide);
+    const std::string utf8 = torvel::Utf16ToUtf8Lossy(wide);
     if (!IsValidUtf8(utf8) || utf8.size() > wide.size() * 3)
         std::abort();
     return 0;
