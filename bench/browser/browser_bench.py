@@ -353,20 +353,7 @@ def chromium(addon, env, work, origin, sizes, server, cpu, limit, rounds):
     log = open(os.path.join(work, "chromium.log"), "wb")
     st.chromium_install(addon, user_data, env, log)
     st.chromium_grant(user_data, [origin])
-    cmd_read, cmd_write = os.pipe()
-    reply_read, reply_write = os.pipe()
-
-    def descriptors():
-        commands, replies = os.dup(cmd_read), os.dup(reply_write)
-        os.dup2(commands, 3)
-        os.dup2(replies, 4)
-
-    process = st.start_process(st.chromium_command(addon, user_data, "--remote-debugging-pipe",
-                                                   "about:blank"),
-                               env, log, preexec_fn=descriptors, pass_fds=(3, 4))
-    os.close(cmd_read)
-    os.close(reply_write)
-    cdp = Cdp(cmd_write, reply_read)
+    process, cdp = st.start_chromium(addon, user_data, "about:blank", env, log, pipe=Cdp)
     try:
         page = cdp.open(f"{origin}/bench.html")
         wait_until("the add-on's ready", lambda: cdp.run(page, "ready"))

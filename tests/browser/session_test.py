@@ -399,13 +399,9 @@ class Chromium:
         return before, after
 
 
-def run_chromium(args, work, env, urls, log):
-    """Chromium started with the first page on its command line (headless, it takes one), once
-    the add-on is installed and the sites granted; the other pages are opened after."""
-    user_data = os.path.join(env["XDG_CONFIG_HOME"], "chromium")
-    chromium_install(args.chromium_addon, user_data, env, log)
-    chromium_grant(user_data, urls["granted"])
-    chromium_grant(user_data, urls.get("granted_later", []), active=False)
+def start_chromium(addon, user_data, url, env, log, pipe=CdpPipe):
+    """Chromium with the add-on, showing `url`, its DevTools protocol on a pipe (descriptors 3
+    and 4 in the browser): the process, and the pipe made by `pipe`."""
     cmd_read, cmd_write = os.pipe()
     reply_read, reply_write = os.pipe()
 
@@ -415,13 +411,22 @@ def run_chromium(args, work, env, urls, log):
         os.dup2(commands, 3)
         os.dup2(replies, 4)
 
-    command = chromium_command(args.chromium_addon, user_data, "--remote-debugging-pipe",
-                               urls["pages"][0])
-    process = start_process(command, env, log, preexec_fn=descriptors, pass_fds=(3, 4))
+    process = start_process(chromium_command(addon, user_data, "--remote-debugging-pipe", url),
+                            env, log, preexec_fn=descriptors, pass_fds=(3, 4))
     os.close(cmd_read)
     os.close(reply_write)
+    return process, pipe(cmd_write, reply_read)
+
+
+def run_chromium(args, work, env, urls, log):
+    """Chromium started with the first page on its command line (headless, it takes one), once
+    the add-on is installed and the sites granted; the other pages are opened after."""
+    user_data = os.path.join(env["XDG_CONFIG_HOME"], "chromium")
+    chromium_install(args.chromium_addon, user_data, env, log)
+    chromium_grant(user_data, urls["granted"])
+    chromium_grant(user_data, urls.get("granted_later", []), active=False)
+    process, cdp = start_chromium(args.chromium_addon, user_data, urls["pages"][0], env, log)
     try:
-        cdp = CdpPipe(cmd_write, reply_read)
         for url in urls["pages"][1:]:
             cdp.open(url)
         yield Chromium(cdp)
