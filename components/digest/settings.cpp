@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace torvel::digest {
@@ -26,16 +25,13 @@ std::string ToJson(const Settings& settings) {
 }
 
 std::optional<Settings> FromJson(std::string_view text) {
-    Settings settings;
-    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        return settings;
-    rapidjson::Document document;
-    document.Parse(text.data(), text.size());
-    if (document.HasParseError() || !document.IsObject())
+    const auto document = ParseSettingsObject(text);
+    if (!document)
         return std::nullopt;
+    Settings settings;
     for (auto [name, field] : {std::pair{"module", &settings.module}, {"token", &settings.token}}) {
-        const auto member = document.FindMember(name);
-        if (member == document.MemberEnd())
+        const auto member = document->FindMember(name);
+        if (member == document->MemberEnd())
             continue;
         if (!member->value.IsString())
             return std::nullopt;
@@ -57,21 +53,7 @@ std::string SettingsPath() {
 }
 
 LoadedSettings LoadSettings() {
-    const std::string path = SettingsPath();
-    if (path.empty())
-        return {};
-    std::error_code error;
-    if (!fs::exists(path, error))
-        return {};
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file)
-        return {{}, "Cannot read the settings file " + path};
-    auto settings = FromJson(text.str());
-    if (!settings)
-        return {{}, "The settings file " + path + " is not valid: fix or delete it"};
-    return {*settings, {}};
+    return LoadSettingsFile(SettingsPath(), FromJson);
 }
 
 std::string SaveSettings(const Settings& settings) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "components/digest/settings_file.h"
+
 namespace torvel::digest {
 
 struct Settings {
@@ -28,10 +30,7 @@ std::string SettingsPath();
 
 // The persisted settings: the defaults when the file does not exist; an error message when it
 // cannot be read or is not valid.
-struct LoadedSettings {
-    Settings settings;
-    std::string error;
-};
+using LoadedSettings = Loaded<Settings>;
 LoadedSettings LoadSettings();
 // Replaces the file as a whole (written beside it, then renamed); the error message or empty.
 std::string SaveSettings(const Settings& settings);

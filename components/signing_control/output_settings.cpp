@@ -1,11 +1,6 @@
 #include "components/signing_control/output_settings.h"
 
-#include <rapidjson/document.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include "components/digest/settings.h"
 
@@ -22,14 +17,11 @@ constexpr std::string_view kCms = "cms";
 }  // namespace
 
 std::optional<OutputSettings> OutputSettingsFromJson(std::string_view text) {
-    OutputSettings settings;
-    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        return settings;
-    rapidjson::Document document;
-    document.Parse(text.data(), text.size());
-    if (document.HasParseError() || !document.IsObject())
+    const auto document = digest::ParseSettingsObject(text);
+    if (!document)
         return std::nullopt;
-    if (const auto pdf = document.FindMember(kPdfMember); pdf != document.MemberEnd()) {
+    OutputSettings settings;
+    if (const auto pdf = document->FindMember(kPdfMember); pdf != document->MemberEnd()) {
         if (!pdf->value.IsString())
             return std::nullopt;
         const std::string_view value(pdf->value.GetString(), pdf->value.GetStringLength());
@@ -37,7 +29,7 @@ std::optional<OutputSettings> OutputSettingsFromJson(std::string_view text) {
             return std::nullopt;
         settings.pdf_as_pdf = value == kSignedPdf;
     }
-    if (const auto stamp = document.FindMember(kStampMember); stamp != document.MemberEnd()) {
+    if (const auto stamp = document->FindMember(kStampMember); stamp != document->MemberEnd()) {
         if (!stamp->value.IsBool())
             return std::nullopt;
         settings.visible_stamp = stamp->value.GetBool();
@@ -53,19 +45,7 @@ std::string OutputSettingsPath() {
 }
 
 LoadedOutputSettings LoadOutputSettings() {
-    const std::string path = OutputSettingsPath();
-    std::error_code error;
-    if (path.empty() || !fs::exists(path, error))
-        return {};
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file)
-        return {{}, "Cannot read the settings file " + path};
-    const auto settings = OutputSettingsFromJson(text.str());
-    if (!settings)
-        return {{}, "The settings file " + path + " is not valid: fix or delete it"};
-    return {*settings, {}};
+    return digest::LoadSettingsFile(OutputSettingsPath(), OutputSettingsFromJson);
 }
 
 }  // namespace torvel::signing_control

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "components/digest/settings_file.h"
+
 namespace torvel::signing_control {
 
 struct OutputSettings {
@@ -23,11 +25,9 @@ std::optional<OutputSettings> OutputSettingsFromJson(std::string_view text);
 // folder for it.
 std::string OutputSettingsPath();
 
-struct LoadedOutputSettings {
-    OutputSettings settings;
-    std::string error;  // for the user: the file cannot be read or is not valid
-};
-// The defaults when the file does not exist.
+// The defaults when the file does not exist; for the user, the error when it cannot be read
+// or is not valid.
+using LoadedOutputSettings = digest::Loaded<OutputSettings>;
 LoadedOutputSettings LoadOutputSettings();
 
 }  // namespace torvel::signing_control
