@@ -9,7 +9,6 @@ namespace torvel::pdf {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr char32_t kReplacement = 0xFFFD;
 
 void AppendHex16(std::string& text, unsigned unit) {
     for (int shift = 12; shift >= 0; shift -= 4)
@@ -31,21 +30,8 @@ std::string TextString(std::string_view utf8) {
         return text + ")";
     }
     std::string text = "<FEFF";
-    std::size_t position = 0;
-    while (position < utf8.size()) {
-        auto c = NextCodePoint(utf8, position);
-        if (!c) {
-            c = kReplacement;
-            ++position;
-        }
-        if (*c >= 0x10000) {
-            const char32_t v = *c - 0x10000;
-            AppendHex16(text, 0xD800 + (v >> 10));
-            AppendHex16(text, 0xDC00 + (v & 0x3FF));
-        } else {
-            AppendHex16(text, *c);
-        }
-    }
+    for (const char16_t unit : Utf8ToUtf16Lossy(utf8))
+        AppendHex16(text, unit);
     return text + ">";
 }
 
