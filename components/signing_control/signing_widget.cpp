@@ -2,14 +2,12 @@
 
 #include <poppler-qt6.h>
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMimeDatabase>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -29,7 +27,9 @@
 #include "components/pdf/document_kind.h"
 #include "components/pdf/visible_text.h"
 #include "components/pkcs11/secret.h"
+#include "components/signing_control/accessible_texts.h"
 #include "components/signing_control/pdf_signatures.h"
+#include "components/signing_control/signing_texts.h"
 
 namespace torvel::signing_control {
 namespace {
@@ -60,43 +60,6 @@ QString TypeText(const pdf::DocumentFacts& facts, const Bytes& document) {
     if (!type.isValid())
         return name;
     return QStringLiteral("%1 (%2)").arg(type.comment(), type.name());
-}
-
-QString Count(std::size_t bytes) {
-    return QLocale().toString(static_cast<qulonglong>(bytes));
-}
-
-// What of a PDF its view does not show, as the PDF's structure tells.
-QStringList UnseenNotes(const pdf::UnseenBytes& unseen) {
-    if (!unseen.followed) {
-        return {QCoreApplication::translate(
-            "SigningWidget",
-            "The PDF's cross-references cannot be followed: the view may not show all of it.")};
-    }
-    QStringList notes;
-    if (!unseen.end_marker) {
-        notes << QCoreApplication::translate(
-            "SigningWidget", "The PDF has no end marker (%%EOF): the view may not show all of it.");
-    }
-    if (unseen.after_end > 0 && unseen.points_back) {
-        notes << QCoreApplication::translate(
-                     "SigningWidget",
-                     "The document holds %1 bytes after the revision that its last startxref "
-                     "points back to, which the view does not show.")
-                     .arg(Count(unseen.after_end));
-    } else if (unseen.after_end > 0) {
-        notes << QCoreApplication::translate("SigningWidget",
-                                             "The document holds %1 bytes after the end of the "
-                                             "PDF, which the view does not show.")
-                     .arg(Count(unseen.after_end));
-    }
-    if (unseen.between_revisions > 0) {
-        notes << QCoreApplication::translate("SigningWidget",
-                                             "The document holds %1 bytes between the revisions "
-                                             "of the PDF, which the view does not show.")
-                     .arg(Count(unseen.between_revisions));
-    }
-    return notes;
 }
 
 QPushButton* Button(const QString& text, QWidget* parent) {
@@ -168,7 +131,6 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     pin_label_ = new QLabel(tr("&PIN:"), this);
     pin_ = new QLineEdit(this);
     pin_->setEchoMode(QLineEdit::Password);
-    pin_->setAccessibleName(tr("PIN"));
     pin_label_->setBuddy(pin_);
     sign_ = Button(tr("&Sign"), this);
     sign_->installEventFilter(this);
@@ -189,6 +151,7 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     // Names for accessibility tools and tests.
     const std::pair<QObject*, const char*> names[] = {{document_view_, "documentView"},
                                                       {pdf_view_, "pdfView"},
+                                                      {pdf_area_, "pdfArea"},
                                                       {page_image_, "page"},
                                                       {page_number_, "pageNumber"},
                                                       {previous_page_, "previousPage"},
@@ -203,6 +166,7 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
                                                       {status_, "status"}};
     for (const auto& [object, name] : names)
         object->setObjectName(QLatin1String(name));
+    AccessibleTexts::Describe(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(document_view_, 1);
@@ -216,7 +180,8 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     setTabOrder(pin_, sign_);
     setTabOrder(sign_, previous_page_);
     setTabOrder(previous_page_, next_page_);
-    setTabOrder(next_page_, text_view_);
+    setTabOrder(next_page_, pdf_area_);
+    setTabOrder(pdf_area_, text_view_);
     Refresh();
 }
 
@@ -267,19 +232,14 @@ void SigningWidget::ShowDocument() {
     pdf_.reset();
     const Bytes& document = state_->Document();
     const pdf::DocumentFacts facts = pdf::Inspect(document);
-    facts_->setText(tr("Type: %1\nSize: %2 bytes\nSHA-256: %3")
-                        .arg(TypeText(facts, document),
-                             QLocale().toString(static_cast<qulonglong>(facts.size)),
-                             QString::fromLatin1(facts.sha256)));
+    facts_->setText(SigningTexts::DocumentFacts(TypeText(facts, document), facts.size,
+                                                QString::fromLatin1(facts.sha256)));
     QStringList notes;
     if (facts.kind == pdf::DocumentKind::kPdf) {
         notes = ShowPdf(facts, document);
     } else if (facts.kind == pdf::DocumentKind::kText || facts.kind == pdf::DocumentKind::kXml) {
-        if (const std::size_t marks = ShowText(document); marks > 0) {
-            notes << tr("The text holds %1 characters that are invisible, control the output or "
-                        "change the direction of the text; they are shown as [U+…] codes.")
-                         .arg(QLocale().toString(static_cast<qulonglong>(marks)));
-        }
+        if (const std::size_t marks = ShowText(document); marks > 0)
+            notes << SigningTexts::MarkedCharacters(marks);
     } else {
         summary_->setText(tr("This document cannot be shown: check its type, size and SHA-256."));
         document_view_->setCurrentWidget(summary_);
@@ -300,7 +260,7 @@ QStringList SigningWidget::ShowPdf(const pdf::DocumentFacts& facts, const Bytes&
     pdf_->setRenderHint(Poppler::Document::TextAntialiasing);
     document_view_->setCurrentWidget(pdf_view_);
     ShowPage();
-    return UnseenNotes(facts.unseen);
+    return SigningTexts::UnseenNotes(facts.unseen);
 }
 
 std::size_t SigningWidget::ShowText(const Bytes& document) {
@@ -328,6 +288,7 @@ void SigningWidget::SetStatus(const QString& message) {
     } else {
         status_->setText(document_notes_ + QLatin1Char('\n') + message);
     }
+    AccessibleTexts::Announce(status_);
 }
 
 void SigningWidget::ShowPage() {
@@ -336,7 +297,8 @@ void SigningWidget::ShowPage() {
                                                                  : Qt::ScrollBarAsNeeded);
     const int count = pdf_->numPages();
     page_ = std::clamp(page_, 0, count - 1);
-    page_number_->setText(tr("Page %1 of %2").arg(page_ + 1).arg(count));
+    const QString page_number = tr("Page %1 of %2").arg(page_ + 1).arg(count);
+    page_number_->setText(page_number);
     previous_page_->setEnabled(page_ > 0);
     next_page_->setEnabled(page_ < count - 1);
     const std::unique_ptr<Poppler::Page> page = pdf_->page(page_);
@@ -351,6 +313,7 @@ void SigningWidget::ShowPage() {
     const QImage image =
         page->renderToImage(std::clamp(dpi, 4.0, 1200.0), std::clamp(dpi, 4.0, 1200.0));
     page_image_->setPixmap(QPixmap::fromImage(image));
+    AccessibleTexts::DescribePage(page_image_, page_number, page->text(QRectF()));
     page_image_->resize(image.size());
 }
 
@@ -359,24 +322,16 @@ void SigningWidget::ShowOutput() {
         output_->clear();
         return;
     }
-    QString text;
-    if (state_->SignsAsPdf()) {
-        text = state_->Output().visible_stamp
-                   ? tr("The PDF will be signed as a PDF: the signature goes into it, with a stamp "
-                        "on its last page.")
-                   : tr("The PDF will be signed as a PDF: the signature goes into it, unseen on "
-                        "its pages.");
-        const QString existing = pdf_ ? ExistingSignaturesText(*pdf_) : QString();
-        if (!existing.isEmpty())
-            text += QLatin1Char('\n') + tr("Signatures it holds already:") + QLatin1Char('\n') +
-                    existing;
-    } else if (pdf::KindOf(state_->Document()) == pdf::DocumentKind::kPdf) {
-        text =
-            tr("The PDF will be signed into a signature container (CMS) beside it, not as a "
-               "PDF.");
-    } else {
-        text = tr("The document will be signed into a signature container (CMS).");
-    }
+    using Output = SigningTexts::Output;
+    const Output output =
+        state_->SignsAsPdf()
+            ? (state_->Output().visible_stamp ? Output::kPdfWithStamp : Output::kPdf)
+        : pdf::KindOf(state_->Document()) == pdf::DocumentKind::kPdf ? Output::kPdfIntoCms
+                                                                     : Output::kCms;
+    const QString existing =
+        pdf_ && state_->SignsAsPdf() ? ExistingSignaturesText(*pdf_) : QString();
+    const QString text = existing.isEmpty() ? SigningTexts::OutputText(output)
+                                            : SigningTexts::OutputWithSignatures(output, existing);
     output_->setText(text);
 }
 
@@ -394,13 +349,7 @@ void SigningWidget::ShowCertificate() {
 }
 
 void SigningWidget::ShowFacts(const CertificateFacts& facts) {
-    QString validity =
-        tr("Valid from %1 until %2")
-            .arg(QString::fromLatin1(facts.valid_from), QString::fromLatin1(facts.valid_until));
-    if (!facts.valid_now)
-        validity += tr(" (not valid now)");
-    certificate_text_->setText(tr("Subject: %1\nIssuer: %2\n%3")
-                                   .arg(FromUtf8(facts.subject), FromUtf8(facts.issuer), validity));
+    certificate_text_->setText(SigningTexts::Certificate(facts));
 }
 
 void SigningWidget::Sign() {
@@ -431,9 +380,7 @@ void SigningWidget::Sign() {
     const auto facts = FactsOf(state_->Result()->certificate);
     if (facts)
         ShowFacts(*facts);
-    const QString signer = facts && !facts->common_name.empty() ? FromUtf8(facts->common_name)
-                                                                : tr("the token's certificate");
-    SetStatus(tr("Signed by %1. Press OK to finish.").arg(signer));
+    SetStatus(SigningTexts::Signed(facts ? &*facts : nullptr));
 }
 
 }  // namespace torvel::signing_control

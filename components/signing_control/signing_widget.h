@@ -27,6 +27,8 @@ class Document;
 namespace torvel::signing_control {
 
 class SigningWidget final : public QWidget {
+    Q_OBJECT
+
   public:
     SigningWidget(std::shared_ptr<SigningState> state, QWidget* parent);
     ~SigningWidget() override;
