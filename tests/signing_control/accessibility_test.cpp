@@ -124,8 +124,11 @@ TEST_F(Accessibility, NamesTheControlsShowsTheTextAndHidesThePin) {
     EXPECT_THAT(Names(buttons), HasSubstr("Sign|"));
     EXPECT_THAT(Names(buttons), HasSubstr("OK|"));
     EXPECT_THAT(Names(buttons), HasSubstr("Cancel|"));
-    for (const QJsonObject& button : buttons)
+    for (const QJsonObject& button : buttons) {
         EXPECT_FALSE(button["name"].toString().isEmpty()) << dump;
+        EXPECT_FALSE(button["description"].toString().isEmpty())
+            << button["name"].toString().toStdString();
+    }
 
     const auto labels = WithRole(tree, "label");
     const auto status = std::ranges::find_if(labels, [](const QJsonObject& label) {

@@ -44,7 +44,7 @@
         <translation>Warum das Dokument nicht angezeigt wird</translation>
     </message>
     <message>
-        <source>The document's type, size and SHA-256 checksum</source>
+        <source>The document&apos;s type, size and SHA-256 checksum</source>
         <translation>Typ, Größe und SHA-256-Prüfsumme des Dokuments</translation>
     </message>
     <message>
@@ -127,7 +127,7 @@ SHA-256: %3</numerusform>
         </translation>
     </message>
     <message>
-        <source>The PDF's cross-references cannot be followed: the view may not show all of it.</source>
+        <source>The PDF&apos;s cross-references cannot be followed: the view may not show all of it.</source>
         <translation>Den Querverweisen des PDF kann nicht gefolgt werden: Die Ansicht zeigt es womöglich nicht vollständig.</translation>
     </message>
     <message>
@@ -203,7 +203,7 @@ Aussteller: %2
 Gültig von %3 bis %4 (derzeit nicht gültig)</translation>
     </message>
     <message>
-        <source>Signed with the token's certificate. Press OK to finish.</source>
+        <source>Signed with the token&apos;s certificate. Press OK to finish.</source>
         <translation>Mit dem Zertifikat des Tokens signiert. Drücken Sie OK zum Abschließen.</translation>
     </message>
     <message>

@@ -5,110 +5,110 @@
     <name>AccessibleTexts</name>
     <message>
         <source>Document</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>The document to be signed</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>PDF page</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>The page of the PDF shown; arrow keys scroll it</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Shows the previous page of the PDF</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Shows the next page of the PDF</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>The page shown and the number of pages</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Document text</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>The text to be signed; characters that hide or reorder text are shown as [U+…] codes</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Why the document is not shown</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
-        <source>The document's type, size and SHA-256 checksum</source>
-        <translation />
+        <source>The document&apos;s type, size and SHA-256 checksum</source>
+        <translation></translation>
     </message>
     <message>
         <source>Signing certificate</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>The certificate on the card that will sign</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Subject, issuer and validity of the signing certificate</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>What signing makes of the document</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>PIN</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>The signing PIN of your card; its characters are not shown or read out</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Signs the document on the card with the PIN</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Status of the signing</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>This page has no text</source>
-        <translation />
+        <translation></translation>
     </message>
 </context>
 <context>
     <name>SignatureTexts</name>
     <message>
         <source>Signed by %1, %2: valid</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Signed by %1, %2: valid for the document as it was then</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Signed by %1, %2: INVALID: the document was changed after it</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Signed by %1, %2: INVALID</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>(no name)</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>(no time)</source>
-        <translation />
+        <translation></translation>
     </message>
 </context>
 <context>
@@ -127,12 +127,12 @@ SHA-256: %3</numerusform>
         </translation>
     </message>
     <message>
-        <source>The PDF's cross-references cannot be followed: the view may not show all of it.</source>
-        <translation />
+        <source>The PDF&apos;s cross-references cannot be followed: the view may not show all of it.</source>
+        <translation></translation>
     </message>
     <message>
         <source>The PDF has no end marker (%%EOF): the view may not show all of it.</source>
-        <translation />
+        <translation></translation>
     </message>
     <message numerus="yes">
         <source>The document holds %1 bytes after the revision that its last startxref points back to, which the view does not show.</source>
@@ -164,100 +164,100 @@ SHA-256: %3</numerusform>
     </message>
     <message>
         <source>The PDF will be signed as a PDF: the signature goes into it, unseen on its pages.</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>The PDF will be signed as a PDF: the signature goes into it, with a stamp on its last page.</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>The PDF will be signed into a signature container (CMS) beside it, not as a PDF.</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>The document will be signed into a signature container (CMS).</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>%1
 Signatures it holds already:
 %2</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Subject: %1
 Issuer: %2
 Valid from %3 until %4</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Subject: %1
 Issuer: %2
 Valid from %3 until %4 (not valid now)</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
-        <source>Signed with the token's certificate. Press OK to finish.</source>
-        <translation />
+        <source>Signed with the token&apos;s certificate. Press OK to finish.</source>
+        <translation></translation>
     </message>
     <message>
         <source>Signed by %1. Press OK to finish.</source>
-        <translation />
+        <translation></translation>
     </message>
 </context>
 <context>
     <name>torvel::signing_control::SigningWidget</name>
     <message>
         <source>Previous page</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Next page</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>No document</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Signing certificate</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>&amp;PIN:</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>&amp;Sign</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>This document cannot be shown: check its type, size and SHA-256.</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>This PDF document cannot be shown.</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Page %1 of %2</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>This page cannot be shown</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>No certificate</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Enter your PIN and press Sign.</source>
-        <translation />
+        <translation></translation>
     </message>
     <message>
         <source>Signing…</source>
-        <translation />
+        <translation></translation>
     </message>
 </context>
 </TS>

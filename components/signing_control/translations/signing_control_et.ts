@@ -44,7 +44,7 @@
         <translation>Miks dokumenti ei näidata</translation>
     </message>
     <message>
-        <source>The document's type, size and SHA-256 checksum</source>
+        <source>The document&apos;s type, size and SHA-256 checksum</source>
         <translation>Dokumendi tüüp, suurus ja SHA-256 kontrollsumma</translation>
     </message>
     <message>
@@ -127,7 +127,7 @@ SHA-256: %3</numerusform>
         </translation>
     </message>
     <message>
-        <source>The PDF's cross-references cannot be followed: the view may not show all of it.</source>
+        <source>The PDF&apos;s cross-references cannot be followed: the view may not show all of it.</source>
         <translation>PDF-i ristviiteid ei saa järgida: vaade ei pruugi seda tervikuna näidata.</translation>
     </message>
     <message>
@@ -203,7 +203,7 @@ Väljaandja: %2
 Kehtib %3 kuni %4 (praegu ei kehti)</translation>
     </message>
     <message>
-        <source>Signed with the token's certificate. Press OK to finish.</source>
+        <source>Signed with the token&apos;s certificate. Press OK to finish.</source>
         <translation>Allkirjastatud kiipkaardi sertifikaadiga. Lõpetamiseks vajutage OK.</translation>
     </message>
     <message>

@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>The page of the PDF shown; arrow keys scroll it</source>
-        <translation>La page du PDF affichée ; les flèches la font défiler</translation>
+        <translation>La page du PDF affichée&#xa0;; les flèches la font défiler</translation>
     </message>
     <message>
         <source>Shows the previous page of the PDF</source>
@@ -37,14 +37,14 @@
     </message>
     <message>
         <source>The text to be signed; characters that hide or reorder text are shown as [U+…] codes</source>
-        <translation>Le texte à signer ; les caractères qui masquent ou réordonnent le texte apparaissent sous forme de codes [U+…]</translation>
+        <translation>Le texte à signer&#xa0;; les caractères qui masquent ou réordonnent le texte apparaissent sous forme de codes [U+…]</translation>
     </message>
     <message>
         <source>Why the document is not shown</source>
-        <translation>Pourquoi le document n'est pas affiché</translation>
+        <translation>Pourquoi le document n&apos;est pas affiché</translation>
     </message>
     <message>
-        <source>The document's type, size and SHA-256 checksum</source>
+        <source>The document&apos;s type, size and SHA-256 checksum</source>
         <translation>Type, taille et somme de contrôle SHA-256 du document</translation>
     </message>
     <message>
@@ -69,7 +69,7 @@
     </message>
     <message>
         <source>The signing PIN of your card; its characters are not shown or read out</source>
-        <translation>Le PIN de signature de votre carte ; ses caractères ne sont ni affichés ni lus</translation>
+        <translation>Le PIN de signature de votre carte&#xa0;; ses caractères ne sont ni affichés ni lus</translation>
     </message>
     <message>
         <source>Signs the document on the card with the PIN</source>
@@ -88,19 +88,19 @@
     <name>SignatureTexts</name>
     <message>
         <source>Signed by %1, %2: valid</source>
-        <translation>Signé par %1, %2 : valide</translation>
+        <translation>Signé par %1, %2&#xa0;: valide</translation>
     </message>
     <message>
         <source>Signed by %1, %2: valid for the document as it was then</source>
-        <translation>Signé par %1, %2 : valide pour le document tel qu'il était alors</translation>
+        <translation>Signé par %1, %2&#xa0;: valide pour le document tel qu&apos;il était alors</translation>
     </message>
     <message>
         <source>Signed by %1, %2: INVALID: the document was changed after it</source>
-        <translation>Signé par %1, %2 : NON VALIDE : le document a été modifié ensuite</translation>
+        <translation>Signé par %1, %2&#xa0;: NON VALIDE&#xa0;: le document a été modifié ensuite</translation>
     </message>
     <message>
         <source>Signed by %1, %2: INVALID</source>
-        <translation>Signé par %1, %2 : NON VALIDE</translation>
+        <translation>Signé par %1, %2&#xa0;: NON VALIDE</translation>
     </message>
     <message>
         <source>(no name)</source>
@@ -118,57 +118,57 @@
 Size: %2 bytes
 SHA-256: %3</source>
         <translation>
-            <numerusform>Type : %1
-Taille : %2 octet
-SHA-256 : %3</numerusform>
-            <numerusform>Type : %1
-Taille : %2 octets
-SHA-256 : %3</numerusform>
+            <numerusform>Type&#xa0;: %1
+Taille&#xa0;: %2 octet
+SHA-256&#xa0;: %3</numerusform>
+            <numerusform>Type&#xa0;: %1
+Taille&#xa0;: %2 octets
+SHA-256&#xa0;: %3</numerusform>
         </translation>
     </message>
     <message>
-        <source>The PDF's cross-references cannot be followed: the view may not show all of it.</source>
-        <translation>Les références croisées du PDF ne peuvent pas être suivies : l'affichage peut ne pas le montrer en entier.</translation>
+        <source>The PDF&apos;s cross-references cannot be followed: the view may not show all of it.</source>
+        <translation>Les références croisées du PDF ne peuvent pas être suivies&#xa0;: l&apos;affichage peut ne pas le montrer en entier.</translation>
     </message>
     <message>
         <source>The PDF has no end marker (%%EOF): the view may not show all of it.</source>
-        <translation>Le PDF n'a pas de marque de fin (%%EOF) : l'affichage peut ne pas le montrer en entier.</translation>
+        <translation>Le PDF n&apos;a pas de marque de fin (%%EOF)&#xa0;: l&apos;affichage peut ne pas le montrer en entier.</translation>
     </message>
     <message numerus="yes">
         <source>The document holds %1 bytes after the revision that its last startxref points back to, which the view does not show.</source>
         <translation>
-            <numerusform>Le document contient %1 octet après la révision vers laquelle renvoie son dernier startxref ; l'affichage ne le montre pas.</numerusform>
-            <numerusform>Le document contient %1 octets après la révision vers laquelle renvoie son dernier startxref ; l'affichage ne les montre pas.</numerusform>
+            <numerusform>Le document contient %1 octet après la révision vers laquelle renvoie son dernier startxref&#xa0;; l&apos;affichage ne le montre pas.</numerusform>
+            <numerusform>Le document contient %1 octets après la révision vers laquelle renvoie son dernier startxref&#xa0;; l&apos;affichage ne les montre pas.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>The document holds %1 bytes after the end of the PDF, which the view does not show.</source>
         <translation>
-            <numerusform>Le document contient %1 octet après la fin du PDF ; l'affichage ne le montre pas.</numerusform>
-            <numerusform>Le document contient %1 octets après la fin du PDF ; l'affichage ne les montre pas.</numerusform>
+            <numerusform>Le document contient %1 octet après la fin du PDF&#xa0;; l&apos;affichage ne le montre pas.</numerusform>
+            <numerusform>Le document contient %1 octets après la fin du PDF&#xa0;; l&apos;affichage ne les montre pas.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>The document holds %1 bytes between the revisions of the PDF, which the view does not show.</source>
         <translation>
-            <numerusform>Le document contient %1 octet entre les révisions du PDF ; l'affichage ne le montre pas.</numerusform>
-            <numerusform>Le document contient %1 octets entre les révisions du PDF ; l'affichage ne les montre pas.</numerusform>
+            <numerusform>Le document contient %1 octet entre les révisions du PDF&#xa0;; l&apos;affichage ne le montre pas.</numerusform>
+            <numerusform>Le document contient %1 octets entre les révisions du PDF&#xa0;; l&apos;affichage ne les montre pas.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>The text holds %1 characters that are invisible, control the output or change the direction of the text; they are shown as [U+…] codes.</source>
         <translation>
-            <numerusform>Le texte contient %1 caractère invisible, de contrôle ou qui change le sens du texte ; il est affiché sous forme de code [U+…].</numerusform>
-            <numerusform>Le texte contient %1 caractères invisibles, de contrôle ou qui changent le sens du texte ; ils sont affichés sous forme de codes [U+…].</numerusform>
+            <numerusform>Le texte contient %1 caractère invisible, de contrôle ou qui change le sens du texte&#xa0;; il est affiché sous forme de code [U+…].</numerusform>
+            <numerusform>Le texte contient %1 caractères invisibles, de contrôle ou qui changent le sens du texte&#xa0;; ils sont affichés sous forme de codes [U+…].</numerusform>
         </translation>
     </message>
     <message>
         <source>The PDF will be signed as a PDF: the signature goes into it, unseen on its pages.</source>
-        <translation>Le PDF sera signé en tant que PDF : la signature y est intégrée, invisible sur ses pages.</translation>
+        <translation>Le PDF sera signé en tant que PDF&#xa0;: la signature y est intégrée, invisible sur ses pages.</translation>
     </message>
     <message>
         <source>The PDF will be signed as a PDF: the signature goes into it, with a stamp on its last page.</source>
-        <translation>Le PDF sera signé en tant que PDF : la signature y est intégrée, avec un tampon sur sa dernière page.</translation>
+        <translation>Le PDF sera signé en tant que PDF&#xa0;: la signature y est intégrée, avec un tampon sur sa dernière page.</translation>
     </message>
     <message>
         <source>The PDF will be signed into a signature container (CMS) beside it, not as a PDF.</source>
@@ -183,27 +183,27 @@ SHA-256 : %3</numerusform>
 Signatures it holds already:
 %2</source>
         <translation>%1
-Signatures déjà présentes :
+Signatures déjà présentes&#xa0;:
 %2</translation>
     </message>
     <message>
         <source>Subject: %1
 Issuer: %2
 Valid from %3 until %4</source>
-        <translation>Titulaire : %1
-Émetteur : %2
+        <translation>Titulaire&#xa0;: %1
+Émetteur&#xa0;: %2
 Valide du %3 au %4</translation>
     </message>
     <message>
         <source>Subject: %1
 Issuer: %2
 Valid from %3 until %4 (not valid now)</source>
-        <translation>Titulaire : %1
-Émetteur : %2
+        <translation>Titulaire&#xa0;: %1
+Émetteur&#xa0;: %2
 Valide du %3 au %4 (non valide actuellement)</translation>
     </message>
     <message>
-        <source>Signed with the token's certificate. Press OK to finish.</source>
+        <source>Signed with the token&apos;s certificate. Press OK to finish.</source>
         <translation>Signé avec le certificat du jeton. Appuyez sur OK pour terminer.</translation>
     </message>
     <message>
@@ -231,7 +231,7 @@ Valide du %3 au %4 (non valide actuellement)</translation>
     </message>
     <message>
         <source>&amp;PIN:</source>
-        <translation>&amp;PIN :</translation>
+        <translation>&amp;PIN&#xa0;:</translation>
     </message>
     <message>
         <source>&amp;Sign</source>
@@ -239,7 +239,7 @@ Valide du %3 au %4 (non valide actuellement)</translation>
     </message>
     <message>
         <source>This document cannot be shown: check its type, size and SHA-256.</source>
-        <translation>Ce document ne peut pas être affiché : vérifiez son type, sa taille et son SHA-256.</translation>
+        <translation>Ce document ne peut pas être affiché&#xa0;: vérifiez son type, sa taille et son SHA-256.</translation>
     </message>
     <message>
         <source>This PDF document cannot be shown.</source>
@@ -259,7 +259,7 @@ Valide du %3 au %4 (non valide actuellement)</translation>
     </message>
     <message>
         <source>Enter your PIN and press Sign.</source>
-        <translation>Saisissez votre PIN et appuyez sur « Signer ».</translation>
+        <translation>Saisissez votre PIN et appuyez sur «&#xa0;Signer&#xa0;».</translation>
     </message>
     <message>
         <source>Signing…</source>

@@ -43,9 +43,18 @@ WindowHandle ToHandle(QWidget* widget) {
     return reinterpret_cast<WindowHandle>(widget);
 }
 
-// The dialog template's button texts, for the translations; the template keeps them in English.
-[[maybe_unused]] constexpr const char* kButtonTexts[] = {QT_TRANSLATE_NOOP("QtDialog", "OK"),
-                                                         QT_TRANSLATE_NOOP("QtDialog", "Cancel")};
+// The dialog template's button texts, which the template keeps in English, with what the
+// buttons do for screen readers.
+struct ButtonText {
+    const char* text;
+    const char* description;
+};
+constexpr ButtonText kButtonTexts[] = {
+    {QT_TRANSLATE_NOOP("QtDialog", "OK"),
+     QT_TRANSLATE_NOOP("QtDialog", "Closes the dialog and keeps what it made")},
+    {QT_TRANSLATE_NOOP("QtDialog", "Cancel"),
+     QT_TRANSLATE_NOOP("QtDialog", "Closes the dialog and discards what it made")},
+};
 
 // Loads Qt's own texts and the dialog's in the language of the default locale, which the
 // application's components may set, when it is not the one loaded already.
@@ -296,8 +305,14 @@ class QtDialog final : public QDialog, public DialogWindow {
 
   private:
     void Retranslate() {
-        for (const auto& [button, text] : texts_)
+        for (const auto& [button, text] : texts_) {
             button->setText(QCoreApplication::translate("QtDialog", text.constData()));
+            for (const ButtonText& known : kButtonTexts) {
+                if (text == known.text)
+                    button->setAccessibleDescription(
+                        QCoreApplication::translate("QtDialog", known.description));
+            }
+        }
     }
 
     // Once ended, the dialog takes no more commands or ticks.

@@ -11,5 +11,13 @@
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>Closes the dialog and keeps what it made</source>
+        <translation>Schließt den Dialog und behält sein Ergebnis</translation>
+    </message>
+    <message>
+        <source>Closes the dialog and discards what it made</source>
+        <translation>Schließt den Dialog und verwirft sein Ergebnis</translation>
+    </message>
 </context>
 </TS>

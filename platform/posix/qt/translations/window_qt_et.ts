@@ -11,5 +11,13 @@
         <source>Cancel</source>
         <translation>Loobu</translation>
     </message>
+    <message>
+        <source>Closes the dialog and keeps what it made</source>
+        <translation>Sulgeb dialoogi ja jätab tulemuse alles</translation>
+    </message>
+    <message>
+        <source>Closes the dialog and discards what it made</source>
+        <translation>Sulgeb dialoogi ja loobub tulemusest</translation>
+    </message>
 </context>
 </TS>

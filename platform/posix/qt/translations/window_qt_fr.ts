@@ -11,5 +11,13 @@
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
+    <message>
+        <source>Closes the dialog and keeps what it made</source>
+        <translation>Ferme la boîte de dialogue et garde son résultat</translation>
+    </message>
+    <message>
+        <source>Closes the dialog and discards what it made</source>
+        <translation>Ferme la boîte de dialogue et abandonne son résultat</translation>
+    </message>
 </context>
 </TS>
