@@ -38,6 +38,8 @@ constexpr Description kDescriptions[] = {
                        "Subject, issuer and validity of the signing certificate")},
     {"signatureOutput", "",
      QT_TRANSLATE_NOOP("AccessibleTexts", "What signing makes of the document")},
+    {"pinNotice", "",
+     QT_TRANSLATE_NOOP("AccessibleTexts", "What the card tells of the PIN before it is entered")},
     {"pin", QT_TRANSLATE_NOOP("AccessibleTexts", "PIN"),
      QT_TRANSLATE_NOOP("AccessibleTexts",
                        "The signing PIN of your card; its characters are not shown or read out")},

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <climits>
+#include <string_view>
 
 namespace torvel::signing_control {
 namespace {
@@ -22,7 +23,41 @@ int PluralOf(std::size_t count) {
     return count > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(count);
 }
 
+// The library's messages that the dialog shows, by their English text.
+constexpr const char* kLibraryMessages[] = {
+    QT_TRANSLATE_NOOP("SigningTexts", "Wrong PIN"),
+    QT_TRANSLATE_NOOP("SigningTexts", "Wrong PIN, 1 try left"),
+    QT_TRANSLATE_NOOP("SigningTexts", "Wrong PIN, few tries left"),
+    QT_TRANSLATE_NOOP("SigningTexts", "PIN blocked"),
+    QT_TRANSLATE_NOOP("SigningTexts", "Enter your PIN"),
+    QT_TRANSLATE_NOOP("SigningTexts", "The PIN has the wrong length or characters"),
+    QT_TRANSLATE_NOOP("SigningTexts", "The PIN has expired: change it first"),
+    QT_TRANSLATE_NOOP("SigningTexts", "The token has no PIN yet: set one first"),
+    QT_TRANSLATE_NOOP("SigningTexts", "No token found: insert your card"),
+    QT_TRANSLATE_NOOP("SigningTexts", "Not logged in"),
+    QT_TRANSLATE_NOOP("SigningTexts", "The key on the token cannot make this signature"),
+    QT_TRANSLATE_NOOP("SigningTexts", "Cancelled at the card reader"),
+    QT_TRANSLATE_NOOP("SigningTexts", "Out of memory"),
+    QT_TRANSLATE_NOOP("SigningTexts", "No signing certificate on the token"),
+    QT_TRANSLATE_NOOP("SigningTexts", "The signing certificate cannot be read"),
+    QT_TRANSLATE_NOOP("SigningTexts", "There is no document to sign"),
+};
+
 }  // namespace
+
+QString SigningTexts::FromLibrary(const std::string& message) {
+    const std::string_view text = message;
+    for (const char* known : kLibraryMessages) {
+        const std::string_view head = known;
+        if (text == head)
+            return tr(known);
+        if (text.starts_with(head) && text.substr(head.size()).starts_with(" (") &&
+            text.ends_with(')')) {
+            return tr(known) + FromUtf8(message.substr(head.size()));
+        }
+    }
+    return FromUtf8(message);
+}
 
 QString SigningTexts::DocumentFacts(const QString& type, std::size_t size, const QString& sha256) {
     return tr("Type: %1\nSize: %2 bytes\nSHA-256: %3", nullptr, PluralOf(size))

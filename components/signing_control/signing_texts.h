@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <string>
 
 #include "components/pdf/unseen_bytes.h"
 #include "components/signing_control/certificate_facts.h"
@@ -32,6 +33,12 @@ class SigningTexts {
 
     // Subject, issuer and validity, saying whether the certificate is valid now.
     static QString Certificate(const CertificateFacts& facts);
+    // A message of the token library or the signing state (which a page may get too, and so
+    // are written in English) in the dialog's language: the known ones whole, or their part
+    // before a detail in brackets ("No token found: insert your card (label)"); any other as
+    // it is.
+    static QString FromLibrary(const std::string& message);
+
     // The status line once signed, naming the signer when the certificate has a common name.
     static QString Signed(const CertificateFacts* facts);
 };

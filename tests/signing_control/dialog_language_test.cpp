@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "components/pkcs11/error.h"
+#include "components/signing_control/signing_texts.h"
 #include "tests/signing_control/dialog_fixture.h"
 #include "tests/ui/vector_buffer.h"
 #include "ui/host_dlg.h"
@@ -82,6 +84,38 @@ TEST_F(DialogLanguage, GermanFromLang) {
         ExpectLanguage(shown, {"&Signieren", "Abbrechen",
                                "Geben Sie Ihre PIN ein und drücken Sie „Signieren“.",
                                "Größe: 12 Byte", "PIN"});
+    });
+}
+
+TEST_F(DialogLanguage, GermanForTheTokenLibrarysMessages) {
+    EnvGuard all("LC_ALL", std::nullopt);
+    EnvGuard lang("LANG", "de_DE.UTF-8");
+    WithDialog([](QDialog*) {
+        const struct {
+            CK_RV rv;
+            CK_FLAGS flags;
+            const char* german;
+        } cases[] = {
+            {CKR_PIN_INCORRECT, 0, "Falsche PIN"},
+            {CKR_PIN_INCORRECT, CKF_USER_PIN_FINAL_TRY, "Falsche PIN, noch 1 Versuch"},
+            {CKR_PIN_INCORRECT, CKF_USER_PIN_COUNT_LOW, "Falsche PIN, nur noch wenige Versuche"},
+            {CKR_PIN_LOCKED, 0, "PIN gesperrt"},
+            {CKR_PIN_LEN_RANGE, 0, "Die PIN hat die falsche Länge oder falsche Zeichen"},
+            {CKR_TOKEN_NOT_PRESENT, 0, "Kein Token gefunden: Stecken Sie Ihre Karte ein"},
+            {CKR_FUNCTION_CANCELED, 0, "Am Kartenleser abgebrochen"},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(signing_control::SigningTexts::FromLibrary(
+                          pkcs11::ErrorFromRv(c.rv, c.flags).message),
+                      QString::fromUtf8(c.german));
+        }
+        // A detail in brackets stays; a message with no translation stays English.
+        EXPECT_EQ(
+            signing_control::SigningTexts::FromLibrary("No token found: insert your card (eID)"),
+            "Kein Token gefunden: Stecken Sie Ihre Karte ein (eID)");
+        EXPECT_EQ(
+            signing_control::SigningTexts::FromLibrary("The token reported an error (0x00000005)"),
+            "The token reported an error (0x00000005)");
     });
 }
 

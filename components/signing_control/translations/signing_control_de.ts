@@ -83,6 +83,49 @@
         <source>This page has no text</source>
         <translation>Diese Seite enthält keinen Text</translation>
     </message>
+    <message>
+        <source>What the card tells of the PIN before it is entered</source>
+        <translation>Was die Karte vor der Eingabe über die PIN meldet</translation>
+    </message>
+</context>
+<context>
+    <name>PinTexts</name>
+    <message>
+        <source>Press Sign, then enter your PIN on the reader&apos;s keypad.</source>
+        <translation>Drücken Sie „Signieren“ und geben Sie dann Ihre PIN am Tastenfeld des Lesers ein.</translation>
+    </message>
+    <message>
+        <source>Enter your PIN and press Sign.</source>
+        <translation>Geben Sie Ihre PIN ein und drücken Sie „Signieren“.</translation>
+    </message>
+    <message>
+        <source>The PIN was entered wrongly before: fewer tries are left.</source>
+        <translation>Die PIN wurde zuvor falsch eingegeben: Es bleiben weniger Versuche.</translation>
+    </message>
+    <message>
+        <source>Last try: a wrong PIN will block the card.</source>
+        <translation>Letzter Versuch: Eine falsche PIN sperrt die Karte.</translation>
+    </message>
+    <message>
+        <source>The PIN is blocked. Unblock it with the card&apos;s PUK in the card maker&apos;s PIN tool, then sign again.</source>
+        <translation>Die PIN ist gesperrt. Entsperren Sie sie mit der PUK der Karte im PIN-Programm des Kartenherstellers und signieren Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>Last try: a wrong PIN will block the card. Press Sign again to use it.</source>
+        <translation>Letzter Versuch: Eine falsche PIN sperrt die Karte. Drücken Sie erneut „Signieren“, um ihn zu nutzen.</translation>
+    </message>
+    <message>
+        <source>Checking the PIN on the card…</source>
+        <translation>Die PIN wird auf der Karte geprüft…</translation>
+    </message>
+    <message>
+        <source>Enter the PIN on the reader&apos;s keypad.</source>
+        <translation>Geben Sie die PIN am Tastenfeld des Lesers ein.</translation>
+    </message>
+    <message>
+        <source>Signing on the card…</source>
+        <translation>Auf der Karte wird signiert…</translation>
+    </message>
 </context>
 <context>
     <name>SignatureTexts</name>
@@ -210,6 +253,70 @@ Gültig von %3 bis %4 (derzeit nicht gültig)</translation>
         <source>Signed by %1. Press OK to finish.</source>
         <translation>Signiert von %1. Drücken Sie OK zum Abschließen.</translation>
     </message>
+    <message>
+        <source>Wrong PIN</source>
+        <translation>Falsche PIN</translation>
+    </message>
+    <message>
+        <source>Wrong PIN, 1 try left</source>
+        <translation>Falsche PIN, noch 1 Versuch</translation>
+    </message>
+    <message>
+        <source>Wrong PIN, few tries left</source>
+        <translation>Falsche PIN, nur noch wenige Versuche</translation>
+    </message>
+    <message>
+        <source>PIN blocked</source>
+        <translation>PIN gesperrt</translation>
+    </message>
+    <message>
+        <source>Enter your PIN</source>
+        <translation>Geben Sie Ihre PIN ein</translation>
+    </message>
+    <message>
+        <source>The PIN has the wrong length or characters</source>
+        <translation>Die PIN hat die falsche Länge oder falsche Zeichen</translation>
+    </message>
+    <message>
+        <source>The PIN has expired: change it first</source>
+        <translation>Die PIN ist abgelaufen: Ändern Sie sie zuerst</translation>
+    </message>
+    <message>
+        <source>The token has no PIN yet: set one first</source>
+        <translation>Das Token hat noch keine PIN: Legen Sie zuerst eine fest</translation>
+    </message>
+    <message>
+        <source>No token found: insert your card</source>
+        <translation>Kein Token gefunden: Stecken Sie Ihre Karte ein</translation>
+    </message>
+    <message>
+        <source>Not logged in</source>
+        <translation>Nicht angemeldet</translation>
+    </message>
+    <message>
+        <source>The key on the token cannot make this signature</source>
+        <translation>Der Schlüssel auf dem Token kann diese Signatur nicht erstellen</translation>
+    </message>
+    <message>
+        <source>Cancelled at the card reader</source>
+        <translation>Am Kartenleser abgebrochen</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Nicht genügend Speicher</translation>
+    </message>
+    <message>
+        <source>No signing certificate on the token</source>
+        <translation>Kein Signaturzertifikat auf dem Token</translation>
+    </message>
+    <message>
+        <source>The signing certificate cannot be read</source>
+        <translation>Das Signaturzertifikat kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>There is no document to sign</source>
+        <translation>Es gibt kein Dokument zum Signieren</translation>
+    </message>
 </context>
 <context>
     <name>torvel::signing_control::SigningWidget</name>
@@ -258,12 +365,16 @@ Gültig von %3 bis %4 (derzeit nicht gültig)</translation>
         <translation>Kein Zertifikat</translation>
     </message>
     <message>
-        <source>Enter your PIN and press Sign.</source>
-        <translation>Geben Sie Ihre PIN ein und drücken Sie „Signieren“.</translation>
+        <source>Reading the document…</source>
+        <translation>Das Dokument wird gelesen…</translation>
     </message>
     <message>
-        <source>Signing…</source>
-        <translation>Wird signiert…</translation>
+        <source>This document is too large to be read here.</source>
+        <translation>Dieses Dokument ist zu groß, um hier gelesen zu werden.</translation>
+    </message>
+    <message>
+        <source>Reading the card…</source>
+        <translation>Die Karte wird gelesen…</translation>
     </message>
 </context>
 </TS>

@@ -83,6 +83,49 @@
         <source>This page has no text</source>
         <translation></translation>
     </message>
+    <message>
+        <source>What the card tells of the PIN before it is entered</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>PinTexts</name>
+    <message>
+        <source>Press Sign, then enter your PIN on the reader&apos;s keypad.</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Enter your PIN and press Sign.</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>The PIN was entered wrongly before: fewer tries are left.</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Last try: a wrong PIN will block the card.</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>The PIN is blocked. Unblock it with the card&apos;s PUK in the card maker&apos;s PIN tool, then sign again.</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Last try: a wrong PIN will block the card. Press Sign again to use it.</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Checking the PIN on the card…</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Enter the PIN on the reader&apos;s keypad.</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Signing on the card…</source>
+        <translation></translation>
+    </message>
 </context>
 <context>
     <name>SignatureTexts</name>
@@ -204,6 +247,70 @@ Valid from %3 until %4 (not valid now)</source>
         <source>Signed by %1. Press OK to finish.</source>
         <translation></translation>
     </message>
+    <message>
+        <source>Wrong PIN</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Wrong PIN, 1 try left</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Wrong PIN, few tries left</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>PIN blocked</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Enter your PIN</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>The PIN has the wrong length or characters</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>The PIN has expired: change it first</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>The token has no PIN yet: set one first</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>No token found: insert your card</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Not logged in</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>The key on the token cannot make this signature</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Cancelled at the card reader</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>No signing certificate on the token</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>The signing certificate cannot be read</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>There is no document to sign</source>
+        <translation></translation>
+    </message>
 </context>
 <context>
     <name>torvel::signing_control::SigningWidget</name>
@@ -252,11 +359,15 @@ Valid from %3 until %4 (not valid now)</source>
         <translation></translation>
     </message>
     <message>
-        <source>Enter your PIN and press Sign.</source>
+        <source>Reading the document…</source>
         <translation></translation>
     </message>
     <message>
-        <source>Signing…</source>
+        <source>This document is too large to be read here.</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Reading the card…</source>
         <translation></translation>
     </message>
 </context>

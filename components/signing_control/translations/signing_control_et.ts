@@ -83,6 +83,49 @@
         <source>This page has no text</source>
         <translation>Sellel leheküljel pole teksti</translation>
     </message>
+    <message>
+        <source>What the card tells of the PIN before it is entered</source>
+        <translation>Mida kaart PIN-koodi kohta enne sisestamist teatab</translation>
+    </message>
+</context>
+<context>
+    <name>PinTexts</name>
+    <message>
+        <source>Press Sign, then enter your PIN on the reader&apos;s keypad.</source>
+        <translation>Vajutage „Allkirjasta“ ja sisestage seejärel PIN-kood lugeja klahvistikul.</translation>
+    </message>
+    <message>
+        <source>Enter your PIN and press Sign.</source>
+        <translation>Sisestage PIN-kood ja vajutage „Allkirjasta“.</translation>
+    </message>
+    <message>
+        <source>The PIN was entered wrongly before: fewer tries are left.</source>
+        <translation>PIN-kood on varem valesti sisestatud: katseid on jäänud vähem.</translation>
+    </message>
+    <message>
+        <source>Last try: a wrong PIN will block the card.</source>
+        <translation>Viimane katse: vale PIN-kood lukustab kaardi.</translation>
+    </message>
+    <message>
+        <source>The PIN is blocked. Unblock it with the card&apos;s PUK in the card maker&apos;s PIN tool, then sign again.</source>
+        <translation>PIN-kood on lukus. Avage see kaardi PUK-koodiga kaardi tootja PIN-koodi haldusprogrammis ja allkirjastage uuesti.</translation>
+    </message>
+    <message>
+        <source>Last try: a wrong PIN will block the card. Press Sign again to use it.</source>
+        <translation>Viimane katse: vale PIN-kood lukustab kaardi. Selle kasutamiseks vajutage uuesti „Allkirjasta“.</translation>
+    </message>
+    <message>
+        <source>Checking the PIN on the card…</source>
+        <translation>PIN-koodi kontrollitakse kaardil…</translation>
+    </message>
+    <message>
+        <source>Enter the PIN on the reader&apos;s keypad.</source>
+        <translation>Sisestage PIN-kood lugeja klahvistikul.</translation>
+    </message>
+    <message>
+        <source>Signing on the card…</source>
+        <translation>Kaardil allkirjastatakse…</translation>
+    </message>
 </context>
 <context>
     <name>SignatureTexts</name>
@@ -210,6 +253,70 @@ Kehtib %3 kuni %4 (praegu ei kehti)</translation>
         <source>Signed by %1. Press OK to finish.</source>
         <translation>Allkirjastas %1. Lõpetamiseks vajutage OK.</translation>
     </message>
+    <message>
+        <source>Wrong PIN</source>
+        <translation>Vale PIN-kood</translation>
+    </message>
+    <message>
+        <source>Wrong PIN, 1 try left</source>
+        <translation>Vale PIN-kood, jäänud on 1 katse</translation>
+    </message>
+    <message>
+        <source>Wrong PIN, few tries left</source>
+        <translation>Vale PIN-kood, jäänud on vähe katseid</translation>
+    </message>
+    <message>
+        <source>PIN blocked</source>
+        <translation>PIN-kood on lukus</translation>
+    </message>
+    <message>
+        <source>Enter your PIN</source>
+        <translation>Sisestage PIN-kood</translation>
+    </message>
+    <message>
+        <source>The PIN has the wrong length or characters</source>
+        <translation>PIN-koodi pikkus või märgid on valed</translation>
+    </message>
+    <message>
+        <source>The PIN has expired: change it first</source>
+        <translation>PIN-kood on aegunud: muutke see kõigepealt</translation>
+    </message>
+    <message>
+        <source>The token has no PIN yet: set one first</source>
+        <translation>Kiipkaardil pole veel PIN-koodi: määrake see kõigepealt</translation>
+    </message>
+    <message>
+        <source>No token found: insert your card</source>
+        <translation>Kiipkaarti ei leitud: sisestage oma kaart</translation>
+    </message>
+    <message>
+        <source>Not logged in</source>
+        <translation>Sisse logimata</translation>
+    </message>
+    <message>
+        <source>The key on the token cannot make this signature</source>
+        <translation>Kiipkaardil olev võti ei saa seda allkirja anda</translation>
+    </message>
+    <message>
+        <source>Cancelled at the card reader</source>
+        <translation>Kaardilugejal katkestatud</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Mälu on otsas</translation>
+    </message>
+    <message>
+        <source>No signing certificate on the token</source>
+        <translation>Kiipkaardil pole allkirjastamise sertifikaati</translation>
+    </message>
+    <message>
+        <source>The signing certificate cannot be read</source>
+        <translation>Allkirjastamise sertifikaati ei saa lugeda</translation>
+    </message>
+    <message>
+        <source>There is no document to sign</source>
+        <translation>Allkirjastatavat dokumenti pole</translation>
+    </message>
 </context>
 <context>
     <name>torvel::signing_control::SigningWidget</name>
@@ -258,12 +365,16 @@ Kehtib %3 kuni %4 (praegu ei kehti)</translation>
         <translation>Sertifikaat puudub</translation>
     </message>
     <message>
-        <source>Enter your PIN and press Sign.</source>
-        <translation>Sisestage PIN-kood ja vajutage „Allkirjasta“.</translation>
+        <source>Reading the document…</source>
+        <translation>Dokumenti loetakse…</translation>
     </message>
     <message>
-        <source>Signing…</source>
-        <translation>Allkirjastamine…</translation>
+        <source>This document is too large to be read here.</source>
+        <translation>See dokument on siin lugemiseks liiga suur.</translation>
+    </message>
+    <message>
+        <source>Reading the card…</source>
+        <translation>Kaarti loetakse…</translation>
     </message>
 </context>
 </TS>

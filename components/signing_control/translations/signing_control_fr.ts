@@ -83,6 +83,49 @@
         <source>This page has no text</source>
         <translation>Cette page ne contient pas de texte</translation>
     </message>
+    <message>
+        <source>What the card tells of the PIN before it is entered</source>
+        <translation>Ce que la carte indique du PIN avant sa saisie</translation>
+    </message>
+</context>
+<context>
+    <name>PinTexts</name>
+    <message>
+        <source>Press Sign, then enter your PIN on the reader&apos;s keypad.</source>
+        <translation>Appuyez sur «&#xa0;Signer&#xa0;», puis saisissez votre PIN sur le clavier du lecteur.</translation>
+    </message>
+    <message>
+        <source>Enter your PIN and press Sign.</source>
+        <translation>Saisissez votre PIN et appuyez sur «&#xa0;Signer&#xa0;».</translation>
+    </message>
+    <message>
+        <source>The PIN was entered wrongly before: fewer tries are left.</source>
+        <translation>Le PIN a déjà été mal saisi&#xa0;: il reste moins d'essais.</translation>
+    </message>
+    <message>
+        <source>Last try: a wrong PIN will block the card.</source>
+        <translation>Dernier essai&#xa0;: un PIN erroné bloquera la carte.</translation>
+    </message>
+    <message>
+        <source>The PIN is blocked. Unblock it with the card&apos;s PUK in the card maker&apos;s PIN tool, then sign again.</source>
+        <translation>Le PIN est bloqué. Débloquez-le avec le PUK de la carte dans l'outil PIN du fabricant de la carte, puis signez à nouveau.</translation>
+    </message>
+    <message>
+        <source>Last try: a wrong PIN will block the card. Press Sign again to use it.</source>
+        <translation>Dernier essai&#xa0;: un PIN erroné bloquera la carte. Appuyez à nouveau sur «&#xa0;Signer&#xa0;» pour l'utiliser.</translation>
+    </message>
+    <message>
+        <source>Checking the PIN on the card…</source>
+        <translation>Vérification du PIN sur la carte…</translation>
+    </message>
+    <message>
+        <source>Enter the PIN on the reader&apos;s keypad.</source>
+        <translation>Saisissez le PIN sur le clavier du lecteur.</translation>
+    </message>
+    <message>
+        <source>Signing on the card…</source>
+        <translation>Signature sur la carte…</translation>
+    </message>
 </context>
 <context>
     <name>SignatureTexts</name>
@@ -210,6 +253,70 @@ Valide du %3 au %4 (non valide actuellement)</translation>
         <source>Signed by %1. Press OK to finish.</source>
         <translation>Signé par %1. Appuyez sur OK pour terminer.</translation>
     </message>
+    <message>
+        <source>Wrong PIN</source>
+        <translation>PIN erroné</translation>
+    </message>
+    <message>
+        <source>Wrong PIN, 1 try left</source>
+        <translation>PIN erroné, il reste 1&#xa0;essai</translation>
+    </message>
+    <message>
+        <source>Wrong PIN, few tries left</source>
+        <translation>PIN erroné, il reste peu d'essais</translation>
+    </message>
+    <message>
+        <source>PIN blocked</source>
+        <translation>PIN bloqué</translation>
+    </message>
+    <message>
+        <source>Enter your PIN</source>
+        <translation>Saisissez votre PIN</translation>
+    </message>
+    <message>
+        <source>The PIN has the wrong length or characters</source>
+        <translation>Le PIN n'a pas la bonne longueur ou contient des caractères non valides</translation>
+    </message>
+    <message>
+        <source>The PIN has expired: change it first</source>
+        <translation>Le PIN a expiré&#xa0;: changez-le d'abord</translation>
+    </message>
+    <message>
+        <source>The token has no PIN yet: set one first</source>
+        <translation>Le jeton n'a pas encore de PIN&#xa0;: définissez-en un d'abord</translation>
+    </message>
+    <message>
+        <source>No token found: insert your card</source>
+        <translation>Aucun jeton trouvé&#xa0;: insérez votre carte</translation>
+    </message>
+    <message>
+        <source>Not logged in</source>
+        <translation>Non connecté</translation>
+    </message>
+    <message>
+        <source>The key on the token cannot make this signature</source>
+        <translation>La clé du jeton ne peut pas produire cette signature</translation>
+    </message>
+    <message>
+        <source>Cancelled at the card reader</source>
+        <translation>Annulé sur le lecteur de carte</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Mémoire insuffisante</translation>
+    </message>
+    <message>
+        <source>No signing certificate on the token</source>
+        <translation>Aucun certificat de signature sur le jeton</translation>
+    </message>
+    <message>
+        <source>The signing certificate cannot be read</source>
+        <translation>Le certificat de signature ne peut pas être lu</translation>
+    </message>
+    <message>
+        <source>There is no document to sign</source>
+        <translation>Il n'y a aucun document à signer</translation>
+    </message>
 </context>
 <context>
     <name>torvel::signing_control::SigningWidget</name>
@@ -258,12 +365,16 @@ Valide du %3 au %4 (non valide actuellement)</translation>
         <translation>Aucun certificat</translation>
     </message>
     <message>
-        <source>Enter your PIN and press Sign.</source>
-        <translation>Saisissez votre PIN et appuyez sur «&#xa0;Signer&#xa0;».</translation>
+        <source>Reading the document…</source>
+        <translation>Lecture du document…</translation>
     </message>
     <message>
-        <source>Signing…</source>
-        <translation>Signature en cours…</translation>
+        <source>This document is too large to be read here.</source>
+        <translation>Ce document est trop volumineux pour être lu ici.</translation>
+    </message>
+    <message>
+        <source>Reading the card…</source>
+        <translation>Lecture de la carte…</translation>
     </message>
 </context>
 </TS>

@@ -5,19 +5,19 @@
     <name>QtDialog</name>
     <message>
         <source>OK</source>
-        <translation></translation>
+        <translation />
     </message>
     <message>
         <source>Cancel</source>
-        <translation></translation>
+        <translation />
     </message>
     <message>
         <source>Closes the dialog and keeps what it made</source>
-        <translation></translation>
+        <translation />
     </message>
     <message>
         <source>Closes the dialog and discards what it made</source>
-        <translation></translation>
+        <translation />
     </message>
 </context>
 </TS>
