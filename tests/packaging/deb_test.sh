@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian package as a user does, `apt-get install ./PACKAGE.deb`, into a fresh
 # minimal Debian root (tests/packaging/debian_root.sh) and checks it there: the host on PATH and
-# the manifests of Firefox, Chromium and Google Chrome naming it, the components' ownership and
+# the manifests of Firefox and the Chromium family naming it, the components' ownership and
 # modes, a whole demo session through the installed host against a SoftHSM2 token,
 # `torvelhost /InstallFirefoxAddon` starting Firefox with the package beside the executable;
 # then that removal, and purge after a new install, leave no file of the package behind.
@@ -42,10 +42,17 @@ echo "deb_test: the host is $program"
 
 for manifest in /usr/lib/mozilla/native-messaging-hosts/org.torvelhost.host.json \
                 /etc/chromium/native-messaging-hosts/org.torvelhost.host.json \
-                /etc/opt/chrome/native-messaging-hosts/org.torvelhost.host.json; do
+                /etc/opt/chrome/native-messaging-hosts/org.torvelhost.host.json \
+                /etc/opt/edge/native-messaging-hosts/org.torvelhost.host.json \
+                /etc/opt/vivaldi/native-messaging-hosts/org.torvelhost.host.json; do
   [ -f "$manifest" ] || fail "no manifest $manifest"
   grep -qxF "  \"path\": \"$program\"," "$manifest" || fail "$manifest does not name $program"
   grep -qxF '  "name": "org.torvelhost.host",' "$manifest" || fail "$manifest names another host"
+  case "$manifest" in
+    /usr/lib/mozilla/*) allowed='"allowed_extensions": ["brellin@torvelhost.org"]' ;;
+    *) allowed='"allowed_origins": ["chrome-extension://gbacindpodggjkhjaedepchpkinaeoek/"]' ;;
+  esac
+  grep -qxF "  $allowed" "$manifest" || fail "$manifest does not allow the add-on alone"
 done
 
 # Root's own, writable by root alone, as the host wants what it loads.
