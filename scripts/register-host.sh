@@ -15,7 +15,8 @@
 # the torvelhost found on PATH. For every user, --host is required, and the host and each folder
 # above it must be owned by root and writable by nobody else: every user's browser will run it.
 # --addon-id names a Chromium-family add-on allowed to start the host (repeat it for an add-on
-# published under several ids); without it, the id of the add-on built from this source.
+# published under several ids); "unpacked", and no --addon-id at all, stand for the id of the
+# unpacked add-on built from this source.
 # --root writes the system folders under FOLDER instead of /, as a package's staging does.
 # --list prints, one a line, "BROWSER FAMILY FOLDER" for each folder written.
 set -euo pipefail
@@ -54,12 +55,13 @@ while [ $# -gt 0 ]; do
     --addon-id) chromium_ids+=("${2:?--addon-id needs an id}"); shift ;;
     --root) root=${2:?--root needs a folder}; shift ;;
     --manifest) action=print; family=${2:?--manifest needs firefox or chromium}; shift ;;
-    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
 done
-[ ${#chromium_ids[@]} -gt 0 ] || chromium_ids=("$DEFAULT_CHROMIUM_ID")
+[ ${#chromium_ids[@]} -gt 0 ] || chromium_ids=(unpacked)
+chromium_ids=("${chromium_ids[@]/#unpacked/$DEFAULT_CHROMIUM_ID}")
 # A Chromium add-on id is 32 letters from a to p.
 for id in "${chromium_ids[@]}"; do
   [[ $id =~ ^[a-p]{32}$ ]] || { echo "not a Chromium add-on id: $id (32 letters a-p)" >&2; exit 2; }
