@@ -139,3 +139,21 @@ export function background({
   };
   return { open, natives, state, context, grant, setPolicy, policyArrives };
 }
+
+// The browser's i18n API over the add-on's own _locales/<language>/messages.json: named
+// placeholders ($name$) filled from their "$n" contents, then $n from the substitutions.
+export function i18n(language = "en") {
+  const messages = JSON.parse(source(`_locales/${language}/messages.json`));
+  return {
+    getUILanguage: () => language,
+    getMessage(key, substitutions = []) {
+      const entry = messages[key];
+      if (!entry) return "";
+      const values = [substitutions].flat().map(String);
+      const fill = (text) => text.replace(/\$(\d)/g, (_, n) => values[n - 1] ?? "");
+      return entry.message.replace(/\$(\w+)\$/g, (_, name) =>
+        fill(entry.placeholders?.[name.toLowerCase()]?.content ?? ""),
+      );
+    },
+  };
+}

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import vm from "node:vm";
-import { settle, source } from "./fake_browser.mjs";
+import { i18n, settle, source } from "./fake_browser.mjs";
 
 function element() {
   const listeners = [];
@@ -17,7 +17,7 @@ function element() {
 
 // Opens the panel over a tab at `url`, with granted patterns, a managed list and what the
 // background left in local storage.
-async function panel({ url, granted = [], managed = [], firefox = false, local = {} }) {
+async function panel({ url, granted = [], managed = [], firefox = false, local = {}, language = "en" }) {
   const elements = new Map();
   const document = {
     getElementById: (id) => elements.get(id) ?? elements.set(id, element()).get(id),
@@ -41,6 +41,7 @@ async function panel({ url, granted = [], managed = [], firefox = false, local =
       local: { get: async (key) => (key in local ? { [key]: local[key] } : {}) },
     },
     runtime: { openOptionsPage: () => asked.push(["options"]) },
+    i18n: i18n(language),
   };
   if (firefox) api.runtime.getBrowserInfo = async () => ({ name: "Firefox" });
   const context = vm.createContext({ [firefox ? "browser" : "chrome"]: api, document, window: { close() {} }, URL, TextEncoder });
@@ -99,5 +100,19 @@ test("the panel tells the user when no signing service answered, and what to do"
       assert.match(p.get("host").textContent, /not installed on this computer/);
       assert.match(p.get("host").textContent, /sandbox \(a Snap or Flatpak package\)/);
     }
+  }
+});
+
+test("the panel speaks the browser's language", async () => {
+  const cases = [
+    ["de", "Diese Website kann Ihre Signaturkarte nicht nutzen."],
+    ["fr", "Ce site ne peut pas utiliser votre carte de signature."],
+    ["et", "See sait ei saa teie allkirjakaarti kasutada."],
+  ];
+  for (const [language, state] of cases) {
+    const p = await panel({ url: "https://sign.example/", language, local: { noHostAnswered: true } });
+    assert.equal(p.get("state").textContent, state, language);
+    assert.notEqual(p.get("host").textContent, "", language);
+    assert.doesNotMatch(p.get("host").textContent, /No signing service answered/, language);
   }
 });
