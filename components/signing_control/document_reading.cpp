@@ -3,20 +3,15 @@
 #include <poppler-qt6.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QLocale>
 #include <QMimeDatabase>
 
 #include <new>
 
 #include "components/signing_control/pdf_signatures.h"
+#include "components/signing_control/signing_texts.h"
 
 namespace torvel::signing_control {
 namespace {
-
-QString Tr(const char* text) {
-    return QCoreApplication::translate("SigningWidget", text);
-}
 
 // Borrows the bytes; for calls that only read them at once.
 QByteArray BorrowByteArray(const Bytes& bytes) {
@@ -35,37 +30,6 @@ QString TypeText(const pdf::DocumentFacts& facts, const Bytes& document) {
     return QStringLiteral("%1 (%2)").arg(type.comment(), type.name());
 }
 
-QString Count(std::size_t bytes) {
-    return QLocale().toString(static_cast<qulonglong>(bytes));
-}
-
-// What of a PDF its view does not show, as the PDF's structure tells.
-QStringList UnseenNotes(const pdf::UnseenBytes& unseen) {
-    if (!unseen.followed) {
-        return {
-            Tr("The PDF's cross-references cannot be followed: the view may not show all of "
-               "it.")};
-    }
-    QStringList notes;
-    if (!unseen.end_marker)
-        notes << Tr("The PDF has no end marker (%%EOF): the view may not show all of it.");
-    if (unseen.after_end > 0 && unseen.points_back) {
-        notes << Tr("The document holds %1 bytes after the revision that its last startxref "
-                    "points back to, which the view does not show.")
-                     .arg(Count(unseen.after_end));
-    } else if (unseen.after_end > 0) {
-        notes << Tr("The document holds %1 bytes after the end of the PDF, which the view does "
-                    "not show.")
-                     .arg(Count(unseen.after_end));
-    }
-    if (unseen.between_revisions > 0) {
-        notes << Tr("The document holds %1 bytes between the revisions of the PDF, which the "
-                    "view does not show.")
-                     .arg(Count(unseen.between_revisions));
-    }
-    return notes;
-}
-
 void ReadPdf(const Bytes& document, DocumentReading& reading) {
     std::unique_ptr<Poppler::Document> pdf = Poppler::Document::loadFromData(QByteArray(
         reinterpret_cast<const char*>(document.data()), static_cast<qsizetype>(document.size())));
@@ -74,7 +38,7 @@ void ReadPdf(const Bytes& document, DocumentReading& reading) {
     pdf->setRenderHint(Poppler::Document::Antialiasing);
     pdf->setRenderHint(Poppler::Document::TextAntialiasing);
     reading.existing_signatures = ExistingSignaturesText(*pdf);
-    reading.notes = UnseenNotes(reading.facts.unseen);
+    reading.notes = SigningTexts::UnseenNotes(reading.facts.unseen);
     reading.pdf = std::move(pdf);
 }
 
@@ -91,12 +55,8 @@ DocumentReading ReadDocument(const Bytes& document) {
                    reading.facts.kind == pdf::DocumentKind::kXml) {
             reading.text =
                 pdf::MakeVisible({reinterpret_cast<const char*>(document.data()), document.size()});
-            if (reading.text->marks > 0) {
-                reading.notes << Tr("The text holds %1 characters that are invisible, control "
-                                    "the output or change the direction of the text; they are "
-                                    "shown as [U+…] codes.")
-                                     .arg(Count(reading.text->marks));
-            }
+            if (reading.text->marks > 0)
+                reading.notes << SigningTexts::MarkedCharacters(reading.text->marks);
         }
     } catch (const std::bad_alloc&) {
         return {.failed = true};

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "components/digest/settings.h"
+#include "components/signing_control/ui_language.h"
 
 namespace torvel::signing_control {
 namespace fs = std::filesystem;
@@ -11,6 +12,7 @@ namespace {
 constexpr char kFileName[] = "signing_control.json";
 constexpr char kPdfMember[] = "pdf";
 constexpr char kStampMember[] = "stamp";
+constexpr char kLanguageMember[] = "language";
 constexpr std::string_view kSignedPdf = "signed-pdf";
 constexpr std::string_view kCms = "cms";
 
@@ -33,6 +35,14 @@ std::optional<OutputSettings> OutputSettingsFromJson(std::string_view text) {
         if (!stamp->value.IsBool())
             return std::nullopt;
         settings.visible_stamp = stamp->value.GetBool();
+    }
+    if (const auto language = document->FindMember(kLanguageMember);
+        language != document->MemberEnd()) {
+        if (!language->value.IsString())
+            return std::nullopt;
+        settings.language.assign(language->value.GetString(), language->value.GetStringLength());
+        if (!IsUiLanguage(settings.language))
+            return std::nullopt;
     }
     return settings;
 }

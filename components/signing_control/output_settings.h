@@ -1,6 +1,6 @@
-// What the control makes of a PDF, set by the user in a file of the control's own that nothing
-// a page sends can write: a signed PDF (by default) or the CMS container, and whether a signed
-// PDF shows a stamp.
+// What the user sets in a file of the control's own that nothing a page sends can write: what
+// the control makes of a PDF, a signed PDF (by default) or the CMS container, and whether a
+// signed PDF shows a stamp; and the language of the dialog.
 #pragma once
 
 #include <optional>
@@ -14,11 +14,13 @@ namespace torvel::signing_control {
 struct OutputSettings {
     bool pdf_as_pdf = true;
     bool visible_stamp = false;
+    // One of kUiLanguages; empty to follow the system's locale.
+    std::string language;
     bool operator==(const OutputSettings&) const = default;
 };
 
-// {"pdf":"signed-pdf"|"cms","stamp":true|false}, both members optional, others ignored; the
-// empty text is the empty object. No value for anything else.
+// {"pdf":"signed-pdf"|"cms","stamp":true|false,"language":"en"|"de"|"fr"|"et"}, every member
+// optional, others ignored; the empty text is the empty object. No value for anything else.
 std::optional<OutputSettings> OutputSettingsFromJson(std::string_view text);
 
 // signing_control.json beside the signer component's settings file; empty when there is no

@@ -5,43 +5,52 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QStringList>
 
 namespace torvel::signing_control {
 namespace {
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("SigningWidget", text);
-}
+// Reads as one sentence: a signature's signer, its time and Poppler's verdict on it.
+class SignatureTexts {
+    Q_DECLARE_TR_FUNCTIONS(SignatureTexts)
 
-QString Verdict(const Poppler::SignatureValidationInfo& info) {
-    switch (info.signatureStatus()) {
-        case Poppler::SignatureValidationInfo::SignatureValid:
-            return info.signsTotalDocument() ? Tr("valid")
-                                             : Tr("valid for the document as it was then");
-        case Poppler::SignatureValidationInfo::SignatureDigestMismatch:
-            return Tr("INVALID: the document was changed after it");
-        default:
-            return Tr("INVALID");
+  public:
+    static QString Line(const Poppler::SignatureValidationInfo& info, const QString& signer,
+                        const QString& time) {
+        switch (info.signatureStatus()) {
+            case Poppler::SignatureValidationInfo::SignatureValid:
+                return info.signsTotalDocument()
+                           ? tr("Signed by %1, %2: valid").arg(signer, time)
+                           : tr("Signed by %1, %2: valid for the document as it was then")
+                                 .arg(signer, time);
+            case Poppler::SignatureValidationInfo::SignatureDigestMismatch:
+                return tr("Signed by %1, %2: INVALID: the document was changed after it")
+                    .arg(signer, time);
+            default:
+                return tr("Signed by %1, %2: INVALID").arg(signer, time);
+        }
     }
-}
+    static QString Unnamed() { return tr("(no name)"); }
+    static QString NoTime() { return tr("(no time)"); }
+};
 
 }  // namespace
 
 QString ExistingSignaturesText(const Poppler::Document& pdf) {
-    QString text;
+    QStringList lines;
     for (const auto& signature : pdf.signatures()) {
         // The certificate's trust is not asked for, so nothing is fetched from the network.
         const Poppler::SignatureValidationInfo info =
             signature->validate(Poppler::FormFieldSignature::ValidateWithoutOCSPRevocationCheck);
         const QString signer =
-            info.signerName().isEmpty() ? Tr("an unnamed signer") : info.signerName();
+            info.signerName().isEmpty() ? SignatureTexts::Unnamed() : info.signerName();
         const QString time = info.signingTime() > 0
                                  ? QDateTime::fromSecsSinceEpoch(info.signingTime(), Qt::UTC)
                                        .toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))
-                                 : Tr("no time given");
-        text += Tr("Signed by %1, %2: %3\n").arg(signer, time, Verdict(info));
+                                 : SignatureTexts::NoTime();
+        lines << SignatureTexts::Line(info, signer, time);
     }
-    return text.trimmed();
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace torvel::signing_control

@@ -5,54 +5,70 @@
 namespace torvel::signing_control {
 namespace {
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("PinPrompt", text);
-}
+// The texts of the PIN row, for the translations.
+class PinTexts {
+    Q_DECLARE_TR_FUNCTIONS(PinTexts)
+
+  public:
+    static QString Next(bool pad) {
+        return pad ? tr("Press Sign, then enter your PIN on the reader's keypad.")
+                   : tr("Enter your PIN and press Sign.");
+    }
+    static QString Notice(pkcs11::PinTries tries) {
+        switch (tries) {
+            case pkcs11::PinTries::kFull:
+                break;
+            case pkcs11::PinTries::kCountLow:
+                return tr("The PIN was entered wrongly before: fewer tries are left.");
+            case pkcs11::PinTries::kFinalTry:
+                return tr("Last try: a wrong PIN will block the card.");
+            case pkcs11::PinTries::kBlocked:
+                return tr(
+                    "The PIN is blocked. Unblock it with the card's PUK in the card maker's "
+                    "PIN tool, then sign again.");
+        }
+        return {};
+    }
+    static QString ConfirmLastTry() {
+        return tr("Last try: a wrong PIN will block the card. Press Sign again to use it.");
+    }
+    static QString Stage(SignStage stage) {
+        switch (stage) {
+            case SignStage::kCheckingPin:
+                return tr("Checking the PIN on the card…");
+            case SignStage::kPinOnPad:
+                return tr("Enter the PIN on the reader's keypad.");
+            case SignStage::kSigning:
+                return tr("Signing on the card…");
+        }
+        return {};
+    }
+};
 
 }  // namespace
 
 PinPrompt PromptFor(const std::optional<pkcs11::PinStatus>& status) {
     PinPrompt prompt;
     const bool pad = status && status->pin_pad;
+    const pkcs11::PinTries tries = status ? status->tries : pkcs11::PinTries::kFull;
     prompt.pin_field = !pad;
-    prompt.next = pad ? Tr("Press Sign, then enter your PIN on the reader's keypad.")
-                      : Tr("Enter your PIN and press Sign.");
-    switch (status ? status->tries : pkcs11::PinTries::kFull) {
-        case pkcs11::PinTries::kFull:
-            break;
-        case pkcs11::PinTries::kCountLow:
-            prompt.notice = Tr("The PIN was entered wrongly before: fewer tries are left.");
-            break;
-        case pkcs11::PinTries::kFinalTry:
-            prompt.notice = Tr("Last try: a wrong PIN will block the card.");
-            prompt.confirm = true;
-            break;
-        case pkcs11::PinTries::kBlocked:
-            prompt.pin_field = false;
-            prompt.can_sign = false;
-            prompt.notice =
-                Tr("The PIN is blocked. Unblock it with the card's PUK in the card "
-                   "maker's PIN tool, then sign again.");
-            prompt.next.clear();
-            break;
+    prompt.next = PinTexts::Next(pad);
+    prompt.notice = PinTexts::Notice(tries);
+    prompt.confirm = tries == pkcs11::PinTries::kFinalTry;
+    if (tries == pkcs11::PinTries::kBlocked) {
+        prompt.pin_field = false;
+        prompt.can_sign = false;
+        prompt.next.clear();
     }
     return prompt;
 }
 
 QString ConfirmLastTryText() {
-    return Tr("Last try: a wrong PIN will block the card. Press Sign again to use it.");
+    return PinTexts::ConfirmLastTry();
 }
 
 QString StageText(SignStage stage) {
-    switch (stage) {
-        case SignStage::kCheckingPin:
-            return Tr("Checking the PIN on the card…");
-        case SignStage::kPinOnPad:
-            return Tr("Enter the PIN on the reader's keypad.");
-        case SignStage::kSigning:
-            return Tr("Signing on the card…");
-    }
-    return {};
+    return PinTexts::Stage(stage);
 }
 
 }  // namespace torvel::signing_control

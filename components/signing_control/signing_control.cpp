@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "components/signing_control/translations.h"
 #include "contracts/control_settings.h"
 #include "platform/com_ptr.h"
 
@@ -133,6 +134,7 @@ HRESULT CSigningControl::CreateWidget(QWidget* parent, QWidget** widget) {
     *widget = nullptr;
     if (m_widget)
         return E_UNEXPECTED;
+    InstallTranslations(m_state->Output().language);
     m_widget = new (std::nothrow) SigningWidget(m_state, parent);
     if (!m_widget)
         return E_OUTOFMEMORY;

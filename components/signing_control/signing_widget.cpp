@@ -2,13 +2,11 @@
 
 #include <poppler-qt6.h>
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,7 +22,9 @@
 
 #include "components/pdf/document_kind.h"
 #include "components/pdf/visible_text.h"
+#include "components/signing_control/accessible_texts.h"
 #include "components/signing_control/pin_field.h"
+#include "components/signing_control/signing_texts.h"
 
 namespace torvel::signing_control {
 namespace {
@@ -101,7 +101,6 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
 
     pin_label_ = new QLabel(tr("&PIN:"), this);
     pin_ = new PinField(this);
-    pin_->setAccessibleName(tr("PIN"));
     pin_notice_ = new QLabel(this);
     pin_notice_->setWordWrap(true);
     pin_notice_->setVisible(false);
@@ -125,6 +124,7 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     // Names for accessibility tools and tests.
     const std::pair<QObject*, const char*> names[] = {{document_view_, "documentView"},
                                                       {pdf_view_, "pdfView"},
+                                                      {pdf_area_, "pdfArea"},
                                                       {page_image_, "page"},
                                                       {page_number_, "pageNumber"},
                                                       {previous_page_, "previousPage"},
@@ -140,6 +140,7 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
                                                       {status_, "status"}};
     for (const auto& [object, name] : names)
         object->setObjectName(QLatin1String(name));
+    AccessibleTexts::Describe(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(document_view_, 1);
@@ -154,7 +155,8 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     setTabOrder(pin_, sign_);
     setTabOrder(sign_, previous_page_);
     setTabOrder(previous_page_, next_page_);
-    setTabOrder(next_page_, text_view_);
+    setTabOrder(next_page_, pdf_area_);
+    setTabOrder(pdf_area_, text_view_);
     Refresh();
 }
 
@@ -244,9 +246,8 @@ void SigningWidget::ShowDocument(DocumentReading reading) {
         return;
     }
     const pdf::DocumentFacts& facts = reading.facts;
-    facts_->setText(tr("Type: %1\nSize: %2 bytes\nSHA-256: %3")
-                        .arg(reading.type, QLocale().toString(static_cast<qulonglong>(facts.size)),
-                             QString::fromLatin1(facts.sha256)));
+    facts_->setText(
+        SigningTexts::DocumentFacts(reading.type, facts.size, QString::fromLatin1(facts.sha256)));
     if (reading.pdf) {
         pdf_ = std::move(reading.pdf);
         existing_signatures_ = reading.existing_signatures;
@@ -289,6 +290,7 @@ void SigningWidget::SetStatus(const QString& message) {
     } else {
         status_->setText(document_notes_ + QLatin1Char('\n') + message);
     }
+    AccessibleTexts::Announce(status_);
 }
 
 void SigningWidget::ShowPage() {
@@ -297,7 +299,8 @@ void SigningWidget::ShowPage() {
                                                                  : Qt::ScrollBarAsNeeded);
     const int count = pdf_->numPages();
     page_ = std::clamp(page_, 0, count - 1);
-    page_number_->setText(tr("Page %1 of %2").arg(page_ + 1).arg(count));
+    const QString page_number = tr("Page %1 of %2").arg(page_ + 1).arg(count);
+    page_number_->setText(page_number);
     previous_page_->setEnabled(page_ > 0);
     next_page_->setEnabled(page_ < count - 1);
     const std::unique_ptr<Poppler::Page> page = pdf_->page(page_);
@@ -312,6 +315,7 @@ void SigningWidget::ShowPage() {
     const QImage image =
         page->renderToImage(std::clamp(dpi, 4.0, 1200.0), std::clamp(dpi, 4.0, 1200.0));
     page_image_->setPixmap(QPixmap::fromImage(image));
+    AccessibleTexts::DescribePage(page_image_, page_number, page->text(QRectF()));
     page_image_->resize(image.size());
 }
 
@@ -320,23 +324,15 @@ void SigningWidget::ShowOutput() {
         output_->clear();
         return;
     }
-    QString text;
-    if (state_->SignsAsPdf()) {
-        text = state_->Output().visible_stamp
-                   ? tr("The PDF will be signed as a PDF: the signature goes into it, with a stamp "
-                        "on its last page.")
-                   : tr("The PDF will be signed as a PDF: the signature goes into it, unseen on "
-                        "its pages.");
-        if (!existing_signatures_.isEmpty())
-            text += QLatin1Char('\n') + tr("Signatures it holds already:") + QLatin1Char('\n') +
-                    existing_signatures_;
-    } else if (pdf::KindOf(state_->Document()) == pdf::DocumentKind::kPdf) {
-        text =
-            tr("The PDF will be signed into a signature container (CMS) beside it, not as a "
-               "PDF.");
-    } else {
-        text = tr("The document will be signed into a signature container (CMS).");
-    }
+    using Output = SigningTexts::Output;
+    const Output output =
+        state_->SignsAsPdf()
+            ? (state_->Output().visible_stamp ? Output::kPdfWithStamp : Output::kPdf)
+        : pdf::KindOf(state_->Document()) == pdf::DocumentKind::kPdf ? Output::kPdfIntoCms
+                                                                     : Output::kCms;
+    const QString text = state_->SignsAsPdf() && !existing_signatures_.isEmpty()
+                             ? SigningTexts::OutputWithSignatures(output, existing_signatures_)
+                             : SigningTexts::OutputText(output);
     output_->setText(text);
 }
 
@@ -361,7 +357,7 @@ void SigningWidget::ShowOutlook(const TokenOutlook& outlook) {
     ShowPrompt(outlook.pin);
     // What stands in the way of signing comes before what to do next.
     if (!outlook.facts && prompt_.can_sign)
-        SetStatus(FromUtf8(outlook.message));
+        SetStatus(SigningTexts::FromLibrary(outlook.message));
 }
 
 void SigningWidget::ShowPrompt(const std::optional<pkcs11::PinStatus>& status) {
@@ -369,18 +365,14 @@ void SigningWidget::ShowPrompt(const std::optional<pkcs11::PinStatus>& status) {
     armed_ = false;
     pin_notice_->setText(prompt_.notice);
     pin_notice_->setVisible(!prompt_.notice.isEmpty());
+    if (!prompt_.notice.isEmpty())
+        AccessibleTexts::Announce(pin_notice_);
     SetStatus(prompt_.next);
     UpdateControls();
 }
 
 void SigningWidget::ShowFacts(const CertificateFacts& facts) {
-    QString validity =
-        tr("Valid from %1 until %2")
-            .arg(QString::fromLatin1(facts.valid_from), QString::fromLatin1(facts.valid_until));
-    if (!facts.valid_now)
-        validity += tr(" (not valid now)");
-    certificate_text_->setText(tr("Subject: %1\nIssuer: %2\n%3")
-                                   .arg(FromUtf8(facts.subject), FromUtf8(facts.issuer), validity));
+    certificate_text_->setText(SigningTexts::Certificate(facts));
 }
 
 void SigningWidget::Sign() {
@@ -411,7 +403,7 @@ void SigningWidget::Signed(SignOutcome outcome) {
         // The token's tries left may have changed with a wrong PIN.
         if (outcome.pin)
             ShowPrompt(outcome.pin);
-        SetStatus(FromUtf8(outcome.message));
+        SetStatus(SigningTexts::FromLibrary(outcome.message));
         UpdateControls();
         if (pin_->isVisible())
             pin_->setFocus(Qt::OtherFocusReason);
@@ -423,9 +415,7 @@ void SigningWidget::Signed(SignOutcome outcome) {
     const auto facts = FactsOf(state_->Result()->certificate);
     if (facts)
         ShowFacts(*facts);
-    const QString signer = facts && !facts->common_name.empty() ? FromUtf8(facts->common_name)
-                                                                : tr("the token's certificate");
-    SetStatus(tr("Signed by %1. Press OK to finish.").arg(signer));
+    SetStatus(SigningTexts::Signed(facts ? &*facts : nullptr));
 }
 
 }  // namespace torvel::signing_control

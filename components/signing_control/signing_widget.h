@@ -33,6 +33,8 @@ namespace torvel::signing_control {
 class PinField;
 
 class SigningWidget final : public QWidget {
+    Q_OBJECT
+
   public:
     SigningWidget(std::shared_ptr<SigningState> state, QWidget* parent);
     ~SigningWidget() override;

@@ -11,10 +11,10 @@ async function allow(origin) {
   try {
     allowed = await api.permissions.request({ origins: [originPattern(origin)] });
   } catch (error) {
-    statusLine.textContent = `Could not allow ${origin}: ${error.message}`;
+    statusLine.textContent = api.i18n.getMessage("couldNotAllow", [origin, error.message]);
     return;
   }
-  statusLine.textContent = allowed ? `Allowed ${origin}` : `${origin} was not allowed`;
+  statusLine.textContent = api.i18n.getMessage(allowed ? "allowedOrigin" : "originNotAllowed", [origin]);
 }
 
 function button(text, onClick) {
@@ -33,9 +33,9 @@ async function render() {
     const item = document.createElement("li");
     item.textContent = origin;
     item.append(
-      button("Remove", async () => {
+      button(api.i18n.getMessage("remove"), async () => {
         await api.permissions.remove({ origins: [originPattern(origin)] });
-        statusLine.textContent = `Removed ${origin}`;
+        statusLine.textContent = api.i18n.getMessage("removedOrigin", [origin]);
       }),
     );
     list.append(item);
@@ -44,10 +44,10 @@ async function render() {
     const item = document.createElement("li");
     item.dataset.origin = origin;
     if (grantCovers(granted, origin)) {
-      item.textContent = `${origin} (set by your administrator)`;
+      item.textContent = api.i18n.getMessage("setByAdministrator", [origin]);
     } else {
-      item.textContent = `${origin} (set by your administrator, not turned on)`;
-      item.append(button("Turn on", () => allow(origin)));
+      item.textContent = api.i18n.getMessage("setByAdministratorOff", [origin]);
+      item.append(button(api.i18n.getMessage("turnOn"), () => allow(origin)));
     }
     list.append(item);
   }
@@ -59,7 +59,7 @@ document.getElementById("add-form").addEventListener("submit", (event) => {
   const input = document.getElementById("origin");
   const origin = normalizeOrigin(input.value);
   if (!origin) {
-    statusLine.textContent = "Enter an https address, or an http address on this computer.";
+    statusLine.textContent = api.i18n.getMessage("enterAddress");
     return;
   }
   input.value = "";

@@ -13,11 +13,12 @@ function siteChoice(url, granted, managed) {
   return { offer: managed.has(origin) ? "none" : "revoke", origin };
 }
 
-const STATE_TEXT = {
-  allow: "This site cannot use your signing card.",
-  revoke: "This site may use your signing card.",
-  managed: "Your administrator lets this site use your signing card.",
-  unsupported: "Only https sites, and pages on this computer, can use your signing card.",
+// The messages (_locales) of each state.
+const STATE_MESSAGE = {
+  allow: "stateAllow",
+  revoke: "stateRevoke",
+  managed: "stateManaged",
+  unsupported: "stateUnsupported",
 };
 
 function show(choice, managed) {
@@ -26,7 +27,15 @@ function show(choice, managed) {
   element("revoke").hidden = choice.offer !== "revoke";
   let state = choice.offer === "none" ? "unsupported" : choice.offer;
   if (choice.origin && managed.has(choice.origin) && choice.offer === "none") state = "managed";
-  element("state").textContent = STATE_TEXT[state];
+  element("state").textContent = api.i18n.getMessage(STATE_MESSAGE[state]);
+}
+
+// Tells when the last signing service the add-on started answered nothing (background.js).
+async function showHostState() {
+  const { [NO_HOST_ANSWERED_KEY]: noHostAnswered = false } =
+    await api.storage.local.get(NO_HOST_ANSWERED_KEY);
+  element("host").textContent = noHostAnswered ? api.i18n.getMessage("noHost") : "";
+  element("host").hidden = !noHostAnswered;
 }
 
 let current = { offer: "none", origin: null };
@@ -46,11 +55,12 @@ element("allow").addEventListener("click", () => {
   const { origin } = current;
   api.permissions.request({ origins: [originPattern(origin)] }).then(
     (allowed) => {
-      element("status").textContent = allowed ? "" : "Not allowed.";
+      element("status").textContent = allowed ? "" : api.i18n.getMessage("notAllowed");
       return render();
+showHostState();
     },
     (error) => {
-      element("status").textContent = `Could not allow ${origin}: ${error.message}`;
+      element("status").textContent = api.i18n.getMessage("couldNotAllow", [origin, error.message]);
     },
   );
 });
@@ -66,3 +76,4 @@ element("options").addEventListener("click", (event) => {
 });
 
 render();
+showHostState();

@@ -48,7 +48,15 @@ export function background({
 } = {}) {
   const onConnect = event();
   const natives = [];
-  const state = { granted: [...granted], managed, scripts: new Map(), tabs: [...tabs], injected: [] };
+  const state = {
+    granted: [...granted],
+    managed,
+    scripts: new Map(),
+    tabs: [...tabs],
+    injected: [],
+    local: {},
+    nativeFails: false,
+  };
   let policyArrives = () => {};
   const policyRead = slowPolicy ? new Promise((resolve) => (policyArrives = resolve)) : null;
   const api = {
@@ -57,6 +65,7 @@ export function background({
       onStartup: event(),
       onInstalled: event(),
       connectNative: () => {
+        if (state.nativeFails) throw new Error("Native messaging is not available");
         const native = port("native");
         natives.push(native);
         return native;
@@ -75,6 +84,10 @@ export function background({
           if (state.managed === undefined) throw new Error("Managed storage manifest not found");
           return { allowedOrigins: state.managed };
         },
+      },
+      local: {
+        get: async (key) => (key in state.local ? { [key]: state.local[key] } : {}),
+        set: async (items) => Object.assign(state.local, structuredClone(items)),
       },
       onChanged: event(),
     },
@@ -125,4 +138,22 @@ export function background({
     await settle();
   };
   return { open, natives, state, context, grant, setPolicy, policyArrives };
+}
+
+// The browser's i18n API over the add-on's own _locales/<language>/messages.json: named
+// placeholders ($name$) filled from their "$n" contents, then $n from the substitutions.
+export function i18n(language = "en") {
+  const messages = JSON.parse(source(`_locales/${language}/messages.json`));
+  return {
+    getUILanguage: () => language,
+    getMessage(key, substitutions = []) {
+      const entry = messages[key];
+      if (!entry) return "";
+      const values = [substitutions].flat().map(String);
+      const fill = (text) => text.replace(/\$(\d)/g, (_, n) => values[n - 1] ?? "");
+      return entry.message.replace(/\$(\w+)\$/g, (_, name) =>
+        fill(entry.placeholders?.[name.toLowerCase()]?.content ?? ""),
+      );
+    },
+  };
 }

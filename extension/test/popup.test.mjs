@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import vm from "node:vm";
-import { settle, source } from "./fake_browser.mjs";
+import { i18n, settle, source } from "./fake_browser.mjs";
 
 function element() {
   const listeners = [];
@@ -15,8 +15,9 @@ function element() {
   };
 }
 
-// Opens the panel over a tab at `url`, with granted patterns and a managed list.
-async function panel({ url, granted = [], managed = [], firefox = false }) {
+// Opens the panel over a tab at `url`, with granted patterns, a managed list and what the
+// background left in local storage.
+async function panel({ url, granted = [], managed = [], firefox = false, local = {}, language = "en" }) {
   const elements = new Map();
   const document = {
     getElementById: (id) => elements.get(id) ?? elements.set(id, element()).get(id),
@@ -35,8 +36,12 @@ async function panel({ url, granted = [], managed = [], firefox = false }) {
         return Promise.resolve(true);
       },
     },
-    storage: { managed: { get: async () => ({ allowedOrigins: managed }) } },
+    storage: {
+      managed: { get: async () => ({ allowedOrigins: managed }) },
+      local: { get: async (key) => (key in local ? { [key]: local[key] } : {}) },
+    },
     runtime: { openOptionsPage: () => asked.push(["options"]) },
+    i18n: i18n(language),
   };
   if (firefox) api.runtime.getBrowserInfo = async () => ({ name: "Firefox" });
   const context = vm.createContext({ [firefox ? "browser" : "chrome"]: api, document, window: { close() {} }, URL, TextEncoder });
@@ -79,4 +84,35 @@ test("allowing asks the browser within the click for the site's pattern; taking 
   assert.deepEqual(ff.offers, ["revoke"], "where grants carry no port, the host's grant covers the page");
   ff.get("revoke").click();
   assert.deepEqual(ff.asked, [["remove", ["http://127.0.0.1/*"]]]);
+});
+
+test("the panel tells the user when no signing service answered, and what to do", async () => {
+  const cases = [
+    // what the background noted, whether the panel says it
+    [{}, false],
+    [{ noHostAnswered: false }, false],
+    [{ noHostAnswered: true }, true],
+  ];
+  for (const [local, shown] of cases) {
+    const p = await panel({ url: "https://sign.example/", local });
+    assert.equal(p.get("host").hidden, !shown, JSON.stringify(local));
+    if (shown) {
+      assert.match(p.get("host").textContent, /not installed on this computer/);
+      assert.match(p.get("host").textContent, /sandbox \(a Snap or Flatpak package\)/);
+    }
+  }
+});
+
+test("the panel speaks the browser's language", async () => {
+  const cases = [
+    ["de", "Diese Website kann Ihre Signaturkarte nicht nutzen."],
+    ["fr", "Ce site ne peut pas utiliser votre carte de signature."],
+    ["et", "See sait ei saa teie allkirjakaarti kasutada."],
+  ];
+  for (const [language, state] of cases) {
+    const p = await panel({ url: "https://sign.example/", language, local: { noHostAnswered: true } });
+    assert.equal(p.get("state").textContent, state, language);
+    assert.notEqual(p.get("host").textContent, "", language);
+    assert.doesNotMatch(p.get("host").textContent, /No signing service answered/, language);
+  }
 });

@@ -42,13 +42,19 @@ inline QPushButton* DialogButton(QDialog* dialog, const QString& text) {
 
 class SigningControlTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { StartApplication("offscreen"); }
+
+    // Makes the application on Qt's `platform` plugin, once for the whole run.
+    static void StartApplication(const char* platform) {
         Tokens();
         static TempDir config_home;
         // The application stays for the whole run, and so do the settings it was made with.
         static EnvGuard config("XDG_CONFIG_HOME", config_home.path());
         ASSERT_EQ(digest::SaveSettings({Tokens().module, kRsaToken}), "");
-        static EnvGuard platform("QT_QPA_PLATFORM", "offscreen");
+        static EnvGuard platform_plugin("QT_QPA_PLATFORM", platform);
+        // The dialog's texts in English, whatever the locale of the one who runs the tests.
+        static EnvGuard locale("LC_ALL", "C.UTF-8");
+        static EnvGuard languages("LANGUAGE", std::nullopt);
         static EnvGuard components("TORVELHOST_COMPONENT_PATH", TORVELHOST_BUILD_DIR);
         static int argc = 1;
         static char name[] = "signing_control_test";

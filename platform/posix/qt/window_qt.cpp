@@ -2,13 +2,17 @@
 // buttons, a host widget for a component's widget and real timers.
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QString>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -39,6 +43,45 @@ WindowHandle ToHandle(QWidget* widget) {
     return reinterpret_cast<WindowHandle>(widget);
 }
 
+// The dialog template's button texts, which the template keeps in English, with what the
+// buttons do for screen readers.
+struct ButtonText {
+    const char* text;
+    const char* description;
+};
+constexpr ButtonText kButtonTexts[] = {
+    {QT_TRANSLATE_NOOP("QtDialog", "OK"),
+     QT_TRANSLATE_NOOP("QtDialog", "Closes the dialog and keeps what it made")},
+    {QT_TRANSLATE_NOOP("QtDialog", "Cancel"),
+     QT_TRANSLATE_NOOP("QtDialog", "Closes the dialog and discards what it made")},
+};
+
+// Loads Qt's own texts and the dialog's in the language of the default locale, which the
+// application's components may set, when it is not the one loaded already.
+void FollowLanguage() {
+    static QTranslator* qt_texts = nullptr;
+    static QTranslator* dialog_texts = nullptr;
+    static QString loaded;
+    const QString language = QLocale::languageToCode(QLocale().language());
+    if (language == loaded)
+        return;
+    loaded = language;
+    const auto load = [](QTranslator*& translator, const QString& file, const QString& folder) {
+        if (translator)
+            QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = new QTranslator(QCoreApplication::instance());
+        if (!translator->load(file, folder) || !QCoreApplication::installTranslator(translator)) {
+            delete translator;
+            translator = nullptr;
+        }
+    };
+    load(qt_texts, QStringLiteral("qtbase_") + language,
+         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    load(dialog_texts, QStringLiteral("window_qt_") + language,
+         QStringLiteral(":/torvel/window_qt/i18n"));
+}
+
 // Qt's messages go to standard error, never to standard output, which carries replies.
 void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& message) {
     std::fprintf(stderr, "qt: %s\n", message.toLocal8Bit().constData());
@@ -54,7 +97,10 @@ QApplication* Application() {
     static int argc = 1;
     static char name[] = "torvelhost";
     static char* argv[] = {name, nullptr};
-    return posix::StartApplication(argc, argv);
+    QApplication* application = posix::StartApplication(argc, argv);
+    if (application)
+        FollowLanguage();
+    return application;
 }
 
 // Dialog units into pixels by the dialog font's base units, rounded as the platform does.
@@ -128,7 +174,9 @@ class QtDialog final : public QDialog, public DialogWindow {
             connect(button, &QPushButton::clicked, this, [this, id] { Command(id); });
             items_[id] = button;
             buttons_.push_back(button);
+            texts_[button] = ToQString(item.text).toUtf8();
         }
+        Retranslate();
         move(units.X(dialog.x), units.Y(dialog.y));
         resize(units.X(dialog.width), units.Y(dialog.height));
     }
@@ -229,6 +277,15 @@ class QtDialog final : public QDialog, public DialogWindow {
     }
 
   protected:
+    // A component that chose another language installs its texts; the buttons follow.
+    void changeEvent(QEvent* event) override {
+        QDialog::changeEvent(event);
+        if (event->type() == QEvent::LanguageChange) {
+            FollowLanguage();
+            Retranslate();
+        }
+    }
+
     void resizeEvent(QResizeEvent* event) override {
         QDialog::resizeEvent(event);
         handler_.OnSize(*this);
@@ -247,6 +304,17 @@ class QtDialog final : public QDialog, public DialogWindow {
     void reject() override { Command(kCancelCommand); }
 
   private:
+    void Retranslate() {
+        for (const auto& [button, text] : texts_) {
+            button->setText(QCoreApplication::translate("QtDialog", text.constData()));
+            for (const ButtonText& known : kButtonTexts) {
+                if (text == known.text)
+                    button->setAccessibleDescription(
+                        QCoreApplication::translate("QtDialog", known.description));
+            }
+        }
+    }
+
     // Once ended, the dialog takes no more commands or ticks.
     void Command(int id) {
         if (!ended_)
@@ -256,6 +324,7 @@ class QtDialog final : public QDialog, public DialogWindow {
     DialogHandler& handler_;
     std::map<int, QPushButton*> items_;
     std::vector<QPushButton*> buttons_;
+    std::map<QPushButton*, QByteArray> texts_;  // the template's texts
     std::map<unsigned, QTimer*> timers_;
     HostWidget* host_ = nullptr;
     bool ended_ = false;
