@@ -46,13 +46,13 @@ TEST_P(TokenSigning, GivesCmsThatOpensslVerifies) {
                                             : Tokens().rsa_certificate;
     EXPECT_EQ(result->certificate, expected_certificate);
 
-    const CmsCheck check = c.detached
-                               ? VerifyCms(result->cms, expected_certificate, std::span(document))
-                               : VerifyCms(result->cms, expected_certificate);
+    const Bytes cms = result->cms.Joined();
+    const CmsCheck check = c.detached ? VerifyCms(cms, expected_certificate, std::span(document))
+                                      : VerifyCms(cms, expected_certificate);
     EXPECT_TRUE(check.verified) << check.output;
     EXPECT_EQ(check.content, document);
-    EXPECT_EQ(HoldsContent(result->cms), !c.detached);
-    EXPECT_TRUE(HasSigningTime(result->cms));
+    EXPECT_EQ(HoldsContent(cms), !c.detached);
+    EXPECT_TRUE(HasSigningTime(cms));
 }
 
 INSTANTIATE_TEST_SUITE_P(
