@@ -62,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SignCase{"Ec", kEcToken, std::string("binary\0data", 11), false},
                       // The key asks for the PIN at every signature.
                       SignCase{"AlwaysAuthenticate", kAlwaysToken, "qualified", false},
-                      SignCase{"EmptyDocument", kRsaToken, "", false}),
+                      SignCase{"EmptyDocument", kRsaToken, "", false},
+                      // Every length around the content takes four bytes.
+                      SignCase{"LargeAttached", kRsaToken, std::string((1 << 24) + 1, 'L'), false},
+                      SignCase{"LargeDetached", kRsaToken, std::string(1 << 24, 'D'), true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TokenSigningErrors, SayWhatTheUserCanDo) {
