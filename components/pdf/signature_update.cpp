@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <new>
 #include <set>
 #include <string_view>
 
@@ -21,6 +22,7 @@ constexpr double kStampWidth = 220;
 constexpr double kStampHeight = 40;
 constexpr double kStampMargin = 36;
 constexpr std::size_t kStampNameLength = 40;
+constexpr char kTooLarge[] = "The PDF is too large to sign";
 
 std::string Join(const std::vector<std::string>& items) {
     std::string text;
@@ -87,16 +89,8 @@ void Overwrite(std::vector<std::uint8_t>& bytes, std::size_t at, std::string_vie
     std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-}  // namespace
-
-std::array<std::span<const std::uint8_t>, 3> PreparedSignature::Covered() const {
-    const std::span<const std::uint8_t> added(update);
-    return {original, added.first(gap_begin - original.size()),
-            added.subspan(gap_end - original.size())};
-}
-
-Result<PreparedSignature> PrepareSignature(std::span<const std::uint8_t> pdf,
-                                           const SignatureRequest& request) {
+Result<PreparedSignature> Prepare(std::span<const std::uint8_t> pdf,
+                                  const SignatureRequest& request) {
     auto read = ReadPdfDocument(AsText(pdf));
     if (!read.Ok())
         return read.error();
@@ -153,10 +147,27 @@ Result<PreparedSignature> PrepareSignature(std::span<const std::uint8_t> pdf,
     const std::string fields =
         ByteRangeFields(prepared.gap_begin, prepared.gap_end, pdf.size() + update.bytes.size());
     if (fields.empty())
-        return Error{"The PDF is too large to sign"};
+        return Error{kTooLarge};
     Overwrite(update.bytes, update.offsets.front() + dictionary.byte_range_at, fields);
     prepared.update = std::move(update.bytes);
     return prepared;
+}
+
+}  // namespace
+
+std::array<std::span<const std::uint8_t>, 3> PreparedSignature::Covered() const {
+    const std::span<const std::uint8_t> added(update);
+    return {original, added.first(gap_begin - original.size()),
+            added.subspan(gap_end - original.size())};
+}
+
+Result<PreparedSignature> PrepareSignature(std::span<const std::uint8_t> pdf,
+                                           const SignatureRequest& request) {
+    try {
+        return Prepare(pdf, request);
+    } catch (const std::bad_alloc&) {
+        return Error{kTooLarge};
+    }
 }
 
 Result<BytePieces> FinishSignature(PreparedSignature prepared, std::span<const std::uint8_t> cms) {

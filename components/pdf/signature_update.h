@@ -42,7 +42,8 @@ struct PreparedSignature {
 };
 
 // Fails, with a message for the user, for a PDF that cannot be signed as a PDF (see
-// ReadPdfDocument) and one too large for the byte range's fields.
+// ReadPdfDocument) and one too large for the byte range's fields or for the memory there is.
+// Never throws.
 Result<PreparedSignature> PrepareSignature(std::span<const std::uint8_t> pdf,
                                            const SignatureRequest& request);
 

@@ -91,6 +91,13 @@ QStringList UnseenNotes(const pdf::UnseenBytes& unseen) {
                                              "of the PDF, which the view does not show.")
                      .arg(Count(unseen.between_revisions));
     }
+    if (unseen.inside_revisions > 0) {
+        notes << QCoreApplication::translate("SigningWidget",
+                                             "The document holds %1 bytes inside the revisions "
+                                             "of the PDF that no cross-reference lists, which the "
+                                             "view does not show.")
+                     .arg(Count(unseen.inside_revisions));
+    }
     return notes;
 }
 
