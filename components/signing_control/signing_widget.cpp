@@ -190,10 +190,10 @@ void SigningWidget::UpdateControls() {
     pin_->setVisible(field);
     sign_->setVisible(view.sign_button);
     setFocusProxy(field ? static_cast<QWidget*>(pin_) : sign_);
-    const bool can_sign = state_->Loaded() && !state_->Signed() && !busy_ && prompt_.can_sign &&
-                          read_generation_ == state_->Generation() && !reading_failed_;
-    pin_->setEnabled(can_sign);
-    sign_->setEnabled(can_sign);
+    // The PIN may be typed while the document is read; it signs once the document is shown.
+    const bool can_type = state_->Loaded() && !state_->Signed() && !busy_ && prompt_.can_sign;
+    pin_->setEnabled(can_type);
+    sign_->setEnabled(can_type && read_generation_ == state_->Generation() && !reading_failed_);
 }
 
 bool SigningWidget::eventFilter(QObject* watched, QEvent* event) {

@@ -160,8 +160,9 @@ TEST_P(PinCodes, ReqLoginAnswers) {
     const Reply login =
         Ask(R"({"reqLogin":{"generation":3,"pin":")" + std::string(GetParam().pin) + R"("}})");
     EXPECT_EQ(login.Code(), GetParam().code);
-    if (GetParam().code != 0)
+    if (GetParam().code != 0) {
         EXPECT_EQ(login.Message(), GetParam().message);
+    }
     ExpectCleanEnd();
 }
 
