@@ -2,6 +2,7 @@
 
 #include <poppler-qt6.h>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QMimeDatabase>
 
@@ -30,27 +31,41 @@ QString TypeText(const pdf::DocumentFacts& facts, const Bytes& document) {
     return QStringLiteral("%1 (%2)").arg(type.comment(), type.name());
 }
 
-void ReadPdf(const Bytes& document, DocumentReading& reading) {
-    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::loadFromData(QByteArray(
-        reinterpret_cast<const char*>(document.data()), static_cast<qsizetype>(document.size())));
+// Poppler's document over a device that reads the bytes in place (loadFromData would copy
+// them), with the device and the bytes it borrows kept alive as long as the document.
+struct InPlacePdf {
+    std::shared_ptr<const Bytes> bytes;
+    QBuffer device;
+    std::unique_ptr<Poppler::Document> document;  // declared last, so it goes first
+};
+
+void ReadPdf(std::shared_ptr<const Bytes> document, DocumentReading& reading) {
+    auto held = std::make_shared<InPlacePdf>();
+    held->bytes = std::move(document);
+    held->device.setData(BorrowByteArray(*held->bytes));
+    if (!held->device.open(QIODevice::ReadOnly))
+        return;
+    held->document = Poppler::Document::load(&held->device);
+    Poppler::Document* pdf = held->document.get();
     if (!pdf || pdf->isLocked() || pdf->numPages() == 0)
         return;
     pdf->setRenderHint(Poppler::Document::Antialiasing);
     pdf->setRenderHint(Poppler::Document::TextAntialiasing);
     reading.existing_signatures = ExistingSignaturesText(*pdf);
     reading.notes = SigningTexts::UnseenNotes(reading.facts.unseen);
-    reading.pdf = std::move(pdf);
+    reading.pdf = std::shared_ptr<Poppler::Document>(held, pdf);
 }
 
 }  // namespace
 
-DocumentReading ReadDocument(const Bytes& document) {
+DocumentReading ReadDocument(std::shared_ptr<const Bytes> shared) {
     DocumentReading reading;
+    const Bytes& document = *shared;
     try {
         reading.facts = pdf::Inspect(document);
         reading.type = TypeText(reading.facts, document);
         if (reading.facts.kind == pdf::DocumentKind::kPdf) {
-            ReadPdf(document, reading);
+            ReadPdf(std::move(shared), reading);
         } else if (reading.facts.kind == pdf::DocumentKind::kText ||
                    reading.facts.kind == pdf::DocumentKind::kXml) {
             reading.text =

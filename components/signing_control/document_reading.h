@@ -36,6 +36,7 @@ struct DocumentReading {
     bool failed = false;
 };
 
-DocumentReading ReadDocument(const Bytes& document);
+// A PDF is read in place: the reading's Poppler document keeps `document` alive.
+DocumentReading ReadDocument(std::shared_ptr<const Bytes> document);
 
 }  // namespace torvel::signing_control

@@ -97,6 +97,7 @@ void SigningState::Sign(std::shared_ptr<Mailbox> mailbox, std::shared_ptr<pkcs11
         SignOutcome outcome;
         if (result.Ok()) {
             outcome.signed_document = std::move(result.value());
+            outcome.signed_document->document = document;
         } else {
             outcome.error = result.error().kind;
             outcome.message = result.error().message;

@@ -226,7 +226,7 @@ void SigningWidget::ReadDocument() {
         return;
     const unsigned generation = state_->Generation();
     state_->RunOnWorker(mailbox_, [this, generation, document = state_->SharedDocument()] {
-        auto reading = std::make_shared<DocumentReading>(signing_control::ReadDocument(*document));
+        auto reading = std::make_shared<DocumentReading>(signing_control::ReadDocument(document));
         return [this, generation, reading] {
             // A document loaded since has a reading of its own on the way.
             if (generation == state_->Generation())

@@ -16,8 +16,11 @@
 namespace torvel::signing_control {
 
 struct SignedDocument {
-    Bytes cms;  // or the signed PDF
+    // The CMS or the signed PDF; its body borrows the document that was signed, which
+    // `document` keeps alive when the signer sets it.
+    pdf::BytePieces cms;
     Bytes certificate;
+    std::shared_ptr<const Bytes> document;
 };
 
 // Where a signature stands, for telling the user what the card waits for.
@@ -29,8 +32,8 @@ enum class SignStage {
 using StageReport = std::function<void(SignStage)>;
 
 // Makes the signed document from the signing certificate, signing through `sign`.
-using DocumentMaker = std::function<pkcs11::Result<Bytes>(std::span<const std::uint8_t> certificate,
-                                                          const DigestSigner& sign)>;
+using DocumentMaker = std::function<pkcs11::Result<pdf::BytePieces>(
+    std::span<const std::uint8_t> certificate, const DigestSigner& sign)>;
 
 class TokenSigner {
   public:

@@ -32,13 +32,17 @@ std::map<int, std::string> TwoPages(const std::string& catalog_extra = "") {
     };
 }
 
-std::string Body(const std::map<int, std::string>& objects, std::string& out) {
+// Appends the objects to `out`, `after_first` after the first of them; gives their entries.
+std::string Body(const std::map<int, std::string>& objects, std::string& out,
+                 const std::string& after_first = "") {
     std::string table;
     for (const auto& [number, body] : objects) {
         char entry[24];
         std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", out.size());
         table += std::to_string(number) + " 1\n" + entry;
         out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+        if (number == objects.begin()->first)
+            out += after_first;
     }
     return table;
 }
@@ -112,14 +116,14 @@ PdfBytes XrefStreamPdf() {
     return ToBytes(out);
 }
 
-PdfBytes UpdatedPdf(const std::string& between) {
+PdfBytes UpdatedPdf(const std::string& between, const std::string& inside) {
     std::string out = Classic(TwoPages(), "1.4");
     const std::size_t previous = out.rfind("\nxref\n") + 1;
     out += between;
     const std::string entries =
         Body({{5, "<< /Type /Page /Parent 4 0 R /Contents 9 0 R /Resources << >> >>"},
               {9, Stream("0 0.6 0 rg 40 40 300 200 re f")}},
-             out);
+             out, inside);
     const std::size_t section = out.size();
     out += "xref\n" + entries + "trailer\n<< /Size 10 /Root 1 0 R /Info 8 0 R /ID " + kId +
            " /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(section) +
