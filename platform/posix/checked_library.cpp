@@ -150,10 +150,12 @@ CheckedFile OpenChecked(const std::string& path) {
         if (S_ISLNK(status.st_mode)) {
             if (++links > kMaxLinks)
                 return missing(ELOOP);
-            std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+            std::string target(PATH_MAX, '\0');
             const ssize_t length = ::readlink(entry.c_str(), target.data(), target.size());
             if (length < 0)
                 return missing(errno);
+            if (static_cast<std::size_t>(length) == target.size())
+                return missing(ENAMETOOLONG);
             target.resize(static_cast<std::size_t>(length));
             PushNames(target, names);
             if (target.starts_with('/'))
