@@ -16,13 +16,15 @@
 namespace torvel::test {
 namespace {
 
-// How long a reply may take before the host counts as silent.
-constexpr int kReplyTimeoutMs = 30000;
+// How long a console reply may take before the host counts as holding it back.
+constexpr int kConsoleReplyTimeoutMs = 30000;
+// A framed reply may wait for a dialog and its user.
+constexpr int kNoTimeout = -1;
 
-bool ReadExactly(int fd, char* out, std::size_t size) {
+bool ReadExactly(int fd, char* out, std::size_t size, int timeout_ms = kNoTimeout) {
     while (size > 0) {
         pollfd ready{.fd = fd, .events = POLLIN};
-        if (::poll(&ready, 1, kReplyTimeoutMs) != 1)
+        if (::poll(&ready, 1, timeout_ms) != 1)
             return false;
         const ssize_t n = ::read(fd, out, size);
         if (n <= 0)
@@ -81,7 +83,7 @@ std::string HostConversation::Ask(std::string_view request) {
         if (::write(to_host_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
             return {};
         std::string reply;
-        for (char c = 0; ReadExactly(from_host_, &c, 1);) {
+        for (char c = 0; ReadExactly(from_host_, &c, 1, kConsoleReplyTimeoutMs);) {
             if (c == '\n')
                 return reply;
             reply += c;

@@ -24,7 +24,7 @@ class HostConversation {
     ~HostConversation();
 
     // Sends one request (a frame, or a line in console mode) and returns the reply's text;
-    // empty if the host ended or gave no reply within 30 seconds.
+    // empty if the host ended, or in console mode gave no reply within 30 seconds.
     std::string Ask(std::string_view request);
     // Closes the host's input and returns its exit status.
     int Finish();
