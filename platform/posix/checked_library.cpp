@@ -111,9 +111,9 @@ CheckedFile UnsafeFolder(const std::string& folder) {
 }
 
 // Walks `path` as the kernel would, but checks each folder before looking into it. A link is
-// read from a folder already found safe, so only root or the user chose where it points; its
-// target is then walked by the same rule. Once every folder on the way is safe, no one else can
-// put another file where the walk ended.
+// read from a folder already found safe and must be root's or the user's, so only they chose
+// where it points; its target is then walked by the same rule. Once every folder on the way is
+// safe, no one else can put another file where the walk ended.
 CheckedFile OpenChecked(const std::string& path) {
     const auto missing = [&](int error) {
         return Refused(Failure::kMissing, path + ": " + std::strerror(error));
@@ -148,6 +148,10 @@ CheckedFile OpenChecked(const std::string& path) {
         if (::lstat(entry.c_str(), &status) != 0)
             return missing(errno);
         if (S_ISLNK(status.st_mode)) {
+            // In a folder with the sticky bit anyone may have made the link.
+            if (!OwnedByRootOrUs(status)) {
+                return Refused(Failure::kUnsafe, "the link " + entry + " belongs to someone else");
+            }
             if (++links > kMaxLinks)
                 return missing(ELOOP);
             std::string target(PATH_MAX, '\0');

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "contracts/idigest.h"
@@ -16,6 +18,8 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 constexpr char kUnshare[] = "/usr/bin/unshare";
+// The user and group ids of Debian's "nobody".
+constexpr uid_t kNobody = 65534;
 
 // The set-up sequence of instance `n`: creation, the two options, and the configuration text read
 // and handed back unchanged.
@@ -96,14 +100,19 @@ TEST(ComponentLifetime, LinksCountOnlyThroughFoldersOthersCannotChange) {
     const std::string component = FaultComponentDir() + "/" + file;
     TempDir base;
     // Anyone may add or replace links in "open" (no sticky bit); only we may elsewhere.
-    for (const char* folder : {"open", "safe", "safe/inner", "search", "lured"})
+    for (const char* folder : {"open", "sticky", "safe", "safe/inner", "search", "lured"})
         fs::create_directory(base.File(folder));
     fs::permissions(base.File("open"), fs::perms(0777));
+    // As /tmp: anyone may add links, and only replace their own.
+    fs::permissions(base.File("sticky"), fs::perms(01777));
     fs::create_symlink(component, base.File("safe/inner/direct.so"));
     fs::create_symlink("inner/direct.so", base.File("safe/chain.so"));
     fs::create_symlink("../safe/chain.so", base.File("search/" + file));
     fs::create_symlink(component, base.File("open/" + file));
     fs::create_symlink(base.File("open/" + file), base.File("lured/" + file));
+    fs::create_symlink(component, base.File("sticky/" + file));
+    // A link someone else made there; the test needs root to give it away.
+    const bool given_away = ::lchown(base.File("sticky/" + file).c_str(), kNobody, kNobody) == 0;
 
     const struct {
         const char* label;
@@ -113,6 +122,7 @@ TEST(ComponentLifetime, LinksCountOnlyThroughFoldersOthersCannotChange) {
         {"relative and absolute links through safe folders", "search", true},
         {"a link in a folder anyone may write", "open", false},
         {"a safe link to a link in a folder anyone may write", "lured", false},
+        {"someone else's link in a folder with the sticky bit", "sticky", !given_away},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
