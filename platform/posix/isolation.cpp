@@ -1,7 +1,8 @@
 // Isolated work on POSIX: a child forked for the one run. It sees the caller's memory
-// copy-on-write (locked secrets come to it wiped), holds no descriptor but its report pipe, the
-// file for its bytes and standard error, dies with its parent, and must report its window shown
-// within a bounded time, or it is ended and the run counts as having no window system.
+// copy-on-write (locked secrets come to it wiped), holds none of the host's own descriptors (the
+// channel, the lock file), dies with its parent, and must report its window shown within a
+// bounded time, or it is ended and the run counts as having no window system. The libraries'
+// descriptors stay: a library loaded through its descriptor is known by that descriptor's name.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,15 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "platform/isolation.h"
+#include "platform/posix/host_descriptors.h"
 #include "platform/posix/isolation_seam.h"
 
 namespace torvel {
@@ -113,22 +113,6 @@ class ChildOutlet final : public IsolatedOutlet {
     std::uint64_t passed_ = kNoBytes;
 };
 
-// Closes every descriptor from `first` on except those in `keep` (sorted).
-void CloseAllFrom(int first, std::initializer_list<int> keep) {
-    std::vector<int> kept(keep);
-    std::sort(kept.begin(), kept.end());
-    kept.push_back(INT_MAX);
-    for (const int next : kept) {
-        if (next > first &&
-            ::close_range(static_cast<unsigned>(first), static_cast<unsigned>(next - 1), 0) != 0) {
-            for (int fd = first; fd < next && fd < 65536; ++fd)
-                ::close(fd);
-        }
-        if (next != INT_MAX)
-            first = next + 1;
-    }
-}
-
 [[noreturn]] void RunChild(const std::function<void(IsolatedOutlet&)>& work, pid_t parent,
                            int report, int bytes) {
     // A child that outlives its parent would hold the document and a window for no one.
@@ -144,7 +128,7 @@ void CloseAllFrom(int first, std::initializer_list<int> keep) {
     const int null = ::open("/dev/null", O_RDWR);
     if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0)
         ::_exit(1);
-    CloseAllFrom(3, {report, bytes});
+    posix::CloseHostDescriptors();
     posix::g_report = report;
     ChildOutlet outlet(report, bytes);
     work(outlet);
@@ -266,8 +250,10 @@ IsolatedEnd RunIsolated(const std::function<void(IsolatedOutlet&)>& work,
     const pid_t child = ::fork();
     if (child < 0)
         return IsolatedEnd::kNoWindow;
-    if (child == 0)
+    if (child == 0) {
+        read_end.Reset();
         RunChild(work, parent, write_end.get(), bytes.get());
+    }
     write_end.Reset();
     const UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
 

@@ -1,5 +1,6 @@
 #include "tests/support/process_memory.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -45,6 +46,16 @@ std::vector<pid_t> ChildProcesses(pid_t pid) {
     for (pid_t child = 0; list >> child;)
         children.push_back(child);
     return children;
+}
+
+std::vector<std::string> OpenFiles(pid_t pid) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        files.push_back(std::filesystem::read_symlink(entry.path(), error).string());
+    }
+    return files;
 }
 
 bool ProcessEnded(pid_t pid) {

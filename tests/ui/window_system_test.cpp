@@ -110,6 +110,10 @@ TEST(WindowSystem, DialogProcessEndsWithTheHost) {
         children = ChildProcesses(host.pid());
     }
     ASSERT_EQ(children.size(), 1u);
+    // Nor does it hold the host's lock file.
+    for (const std::string& file : OpenFiles(children[0])) {
+        EXPECT_FALSE(file.ends_with(".lock")) << file;
+    }
     ::kill(host.pid(), SIGKILL);
     EXPECT_EQ(reply.get(), "");
     bool ended = false;
@@ -159,8 +163,8 @@ TEST_F(WindowSystemOnXServer, ServerGoneWhileTheDialogIsOpen) {
                    {.arguments = {"search", "--sync", "--onlyvisible", "--name", "^Brellin$"},
                     .environment = {{"DISPLAY", server_->display()}},
                     .timeout = kNotShownWithin});
-    ASSERT_FALSE(found.out.empty()) << "the dialog did not appear";
     server_.reset();
+    ASSERT_FALSE(found.out.empty()) << "the dialog did not appear";
     EXPECT_EQ(reply.get(), kEnded);
     EXPECT_EQ(host->Ask(kRead), kReadHello);
     EXPECT_EQ(host->Finish(), 0);
