@@ -18,8 +18,8 @@
 
 #include "platform/com_ptr.h"
 #include "platform/control_hosting.h"
+#include "platform/posix/isolation_seam.h"
 #include "platform/posix/qt/control_widget.h"
-#include "platform/posix/qt/display.h"
 #include "platform/window.h"
 
 namespace torvel {
@@ -45,7 +45,8 @@ void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& messag
 }
 
 // The one application object, made on first use and kept for the rest of the process; none
-// when another kind of application object exists or the window system does not start.
+// when another kind of application object exists. A window system that does not start ends the
+// process: dialogs run isolated, where that ends only the dialog.
 QApplication* Application() {
     if (QCoreApplication* existing = QCoreApplication::instance()) {
         return qobject_cast<QApplication*>(existing);
@@ -54,7 +55,7 @@ QApplication* Application() {
     static int argc = 1;
     static char name[] = "torvelhost";
     static char* argv[] = {name, nullptr};
-    return posix::StartApplication(argc, argv);
+    return new QApplication(argc, argv);
 }
 
 // Dialog units into pixels by the dialog font's base units, rounded as the platform does.
@@ -236,6 +237,7 @@ class QtDialog final : public QDialog, public DialogWindow {
 
     void showEvent(QShowEvent* event) override {
         QDialog::showEvent(event);
+        posix::ReportWindowShown();
         if (front_on_show_) {
             front_on_show_ = false;
             raise();
