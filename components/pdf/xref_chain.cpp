@@ -126,6 +126,9 @@ class ChainReader {
         Cursor cursor(text_, keyword + kStartXref.size());
         cursor.SkipWhite();
         auto next = cursor.Number();
+        // qpdf reads "123=" as 123, where another reader may see no number at all.
+        if (!cursor.AtEnd() && !IsWhite(text_[cursor.at()]) && text_[cursor.at()] != '%')
+            return std::nullopt;
         XrefChain chain;
         chain.final_startxref = keyword;
         std::set<std::size_t> visited;
@@ -262,7 +265,9 @@ class ChainReader {
             return std::nullopt;
         std::size_t after = 0;
         auto dictionary = ParseAt(cursor.at(), after);
-        if (!dictionary)
+        // qpdf reads a stream without /Type /XRef as the newest section but refuses it when a
+        // /Prev leads there.
+        if (!dictionary || !dictionary->getKey("/Type").isNameAndEquals("/XRef"))
             return std::nullopt;
         cursor = Cursor(text_, after);
         cursor.SkipWhite();
