@@ -140,26 +140,25 @@ Result<PreparedSignature> Prepare(std::span<const std::uint8_t> pdf,
 
     PdfUpdate update = AppendUpdate(pdf, facts, objects, size);
     PreparedSignature prepared;
+    prepared.original = pdf;
     prepared.room = request.contents_room;
-    prepared.gap_begin = update.offsets.front() + dictionary.contents_at;
+    prepared.gap_begin = pdf.size() + update.offsets.front() + dictionary.contents_at;
     prepared.gap_end = prepared.gap_begin + dictionary.contents_size;
     const std::string fields =
-        ByteRangeFields(prepared.gap_begin, prepared.gap_end, update.bytes.size());
+        ByteRangeFields(prepared.gap_begin, prepared.gap_end, pdf.size() + update.bytes.size());
     if (fields.empty())
         return Error{kTooLarge};
     Overwrite(update.bytes, update.offsets.front() + dictionary.byte_range_at, fields);
-    prepared.bytes = std::move(update.bytes);
+    prepared.update = std::move(update.bytes);
     return prepared;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> PreparedSignature::Covered() const {
-    std::vector<std::uint8_t> covered(bytes.begin(),
-                                      bytes.begin() + static_cast<std::ptrdiff_t>(gap_begin));
-    covered.insert(covered.end(), bytes.begin() + static_cast<std::ptrdiff_t>(gap_end),
-                   bytes.end());
-    return covered;
+std::array<std::span<const std::uint8_t>, 3> PreparedSignature::Covered() const {
+    const std::span<const std::uint8_t> added(update);
+    return {original, added.first(gap_begin - original.size()),
+            added.subspan(gap_end - original.size())};
 }
 
 Result<PreparedSignature> PrepareSignature(std::span<const std::uint8_t> pdf,
@@ -171,8 +170,7 @@ Result<PreparedSignature> PrepareSignature(std::span<const std::uint8_t> pdf,
     }
 }
 
-Result<std::vector<std::uint8_t>> FinishSignature(PreparedSignature prepared,
-                                                  std::span<const std::uint8_t> cms) {
+Result<BytePieces> FinishSignature(PreparedSignature prepared, std::span<const std::uint8_t> cms) {
     if (cms.size() > prepared.room)
         return Error{"The signature is larger than the room kept for it in the PDF"};
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -181,8 +179,8 @@ Result<std::vector<std::uint8_t>> FinishSignature(PreparedSignature prepared,
         hex += kDigits[byte >> 4];
         hex += kDigits[byte & 0xF];
     }
-    Overwrite(prepared.bytes, prepared.gap_begin + 1, hex);
-    return std::move(prepared.bytes);
+    Overwrite(prepared.update, prepared.gap_begin - prepared.original.size() + 1, hex);
+    return BytePieces{.body = prepared.original, .tail = std::move(prepared.update)};
 }
 
 }  // namespace torvel::pdf

@@ -1,5 +1,6 @@
 #include "components/pdf/xref_chain.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -111,9 +112,11 @@ struct Entry {
 
 class ChainReader {
   public:
+    // qpdf reads the document in place: the buffer borrows its bytes and only reads them.
     explicit ChainReader(std::string_view pdf)
         : text_(pdf),
-          input_(std::make_shared<BufferInputSource>("document", std::string(text_))),
+          borrowed_(reinterpret_cast<unsigned char*>(const_cast<char*>(pdf.data())), pdf.size()),
+          input_(std::make_shared<BufferInputSource>("document", &borrowed_, false)),
           budget_(BudgetFor(pdf.size())) {
         context_.setSuppressWarnings(true);
         context_.emptyPDF();
@@ -279,6 +282,7 @@ class ChainReader {
         const auto length = DirectCount(dictionary->getKey("/Length"));
         if (!length || *length > text_.size() - cursor.at())
             return std::nullopt;
+        // qpdf decodes only stream data it holds: this copies the cross-reference stream alone.
         const std::string raw(text_.substr(cursor.at(), *length));
         cursor = Cursor(text_, cursor.at() + *length);
         cursor.SkipWhite();
@@ -447,6 +451,7 @@ class ChainReader {
     }
 
     std::string_view text_;
+    Buffer borrowed_;
     std::shared_ptr<InputSource> input_;
     QPDF context_;
     Budget budget_;

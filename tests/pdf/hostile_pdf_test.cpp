@@ -109,16 +109,19 @@ TEST(HostilePdf, ObjectNumbersNearTheTop) {
         out += table + "trailer\n<< /Size " + std::to_string(std::int64_t{c.last} + 1) +
                " /Root 1 0 R >>\nstartxref\n" + std::to_string(section) + "\n%%EOF\n";
 
-        auto prepared = Prepare(ToBytes(out));
+        const auto original = ToBytes(out);
+        auto prepared = Prepare(original);
         ASSERT_EQ(prepared.Ok(), c.signs);
         if (!c.signs) {
             EXPECT_EQ(prepared.error().message, kDamaged);
             continue;
         }
-        const std::string text(prepared->bytes.begin(), prepared->bytes.end());
-        EXPECT_NE(text.find(std::to_string(c.last + 1) + " 0 obj"), std::string::npos);
-        EXPECT_EQ(text.find("-214748"), std::string::npos);
-        EXPECT_TRUE(pdf::CountUnseenBytes(prepared->bytes).followed);
+        const std::string update(prepared->update.begin(), prepared->update.end());
+        EXPECT_NE(update.find(std::to_string(c.last + 1) + " 0 obj"), std::string::npos);
+        EXPECT_EQ(update.find("-214748"), std::string::npos);
+        auto whole = original;
+        whole.insert(whole.end(), prepared->update.begin(), prepared->update.end());
+        EXPECT_TRUE(pdf::CountUnseenBytes(whole).followed);
     }
 }
 

@@ -43,7 +43,7 @@ PdfBytes SignedWithStandIn(const PdfBytes& pdf) {
         return {};
     const PdfBytes cms(64, 0x30);
     auto signed_pdf = pdf::FinishSignature(std::move(prepared.value()), cms);
-    return signed_pdf.Ok() ? std::move(signed_pdf.value()) : PdfBytes();
+    return signed_pdf.Ok() ? signed_pdf->Joined() : PdfBytes();
 }
 
 struct Case {
