@@ -8,9 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 # The PDF fuzzer's faults lie in how revisions chain, several mutations deep: from its seeds
-# (without what it had found) one run re-found such a fault after about 2 minutes, and runs of
-# 5 and 7 minutes did not. What it found stays among the seeds, so a fault found once fails
-# every later run at once; the time is for new ones.
+# (without what it had found) one run of four re-found such a fault, after about 2 minutes;
+# three runs of 5 to 7 minutes did not. What it found stays among the seeds, so a fault found
+# once fails every later run at once; the time is for new ones.
 declare -A least_seconds=([pdf]=300)
 bash scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
