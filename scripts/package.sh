@@ -5,15 +5,24 @@
 #   msi  the Windows installers (wixl, packaging/windows/) of the 32-bit shipping build and the
 #        64-bit one: dist/torvelhost-VERSION-x86.msi and dist/torvelhost-VERSION-x64.msi
 #
-#   scripts/package.sh deb|msi --challenge-cert FILE [--version VERSION] [--out FOLDER]
-#   scripts/package.sh deb|msi --development-cert [--version VERSION] [--out FOLDER]
+#   scripts/package.sh deb|msi --challenge-cert FILE [--addon-id ID]... [--addon-key KEY]
+#                              [--version VERSION] [--out FOLDER]
+#   scripts/package.sh deb|msi --development-cert [--addon-id ID]... [--addon-key KEY]
+#                              [--version VERSION] [--out FOLDER]
 #
 # The challenge certificate (DER or PEM) is the deployer's: the one of the signing service whose
 # key answers the host's challenges. The development certificate, whose private key is in this
 # repository, is refused unless asked for with --development-cert; the package then says so in
 # its version (1.2.3.4~devcert for Debian, 1.2.3.4-devcert in the installers' file names) and its
 # description. VERSION (four numbers) replaces the project's version for the package alone;
-# FOLDER replaces dist/.
+# FOLDER replaces dist/. Each --addon-id names a Chromium-family add-on id (as a browser's store
+# gave it) allowed to start the host; without one, the id of the unpacked add-on built from this
+# source ("unpacked" names it beside others).
+#
+# --addon-key KEY (deb only) packs the Chromium add-on with the deployer's private key (PKCS#8
+# PEM; the key decides the add-on's id, so keep it and use it for every release) and lays it out
+# for Chromium's external-extensions folder; its id joins the allowed ones. Packing needs
+# Chromium (scripts/packages/browser.txt).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -24,6 +33,8 @@ kind=${1:-}
 cert=""
 development=0
 out=dist
+addon_ids=()
+addon_key=""
 version=$(sed -n 's/^project(torvelhost VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -31,6 +42,8 @@ while [ $# -gt 0 ]; do
     --development-cert) development=1 ;;
     --version) version=${2:?--version needs a version}; shift ;;
     --out) out=${2:?--out needs a folder}; shift ;;
+    --addon-id) addon_ids+=("${2:?--addon-id needs an id}"); shift ;;
+    --addon-key) addon_key=${2:?--addon-key needs a key file}; shift ;;
     *) echo "package: unknown option $1 (see the top of $0)" >&2; exit 2 ;;
   esac
   shift
@@ -66,6 +79,18 @@ else
   fi
 fi
 cert=$(realpath "$cert")
+if [ -n "$addon_key" ]; then
+  [ "$kind" = deb ] || { echo "package: --addon-key is for the Debian package" >&2; exit 2; }
+  addon_key=$(realpath "$addon_key")
+  crx_id=$(scripts/addon-files.sh id "$addon_key") ||
+    { echo "package: $addon_key holds no private key" >&2; exit 2; }
+  [ ${#addon_ids[@]} -gt 0 ] || addon_ids=(unpacked)
+  addon_ids+=("$crx_id")
+fi
+# Checked here, before a build, the way the manifests are written.
+register_ids=()
+for id in "${addon_ids[@]}"; do register_ids+=(--addon-id "$id"); done
+scripts/register-host.sh --manifest chromium --host /check "${register_ids[@]}" >/dev/null
 
 mkdir -p "$out" build/package
 out=$(realpath "$out")
@@ -101,7 +126,8 @@ build_deb() {
  testing only.
 TEXT
   fi
-  (cd "$source" && TORVELHOST_CHALLENGE_CERT=$cert nice_build \
+  (cd "$source" && TORVELHOST_CHALLENGE_CERT=$cert TORVELHOST_ADDON_IDS="${addon_ids[*]}" \
+    TORVELHOST_ADDON_KEY=$addon_key nice_build \
     dpkg-buildpackage -b --no-sign -J"$(nproc)")
   deb=$stage/torvelhost_${deb_version}_$arch.deb
   lintian --fail-on error "$deb"
@@ -133,7 +159,7 @@ build_msi() {
     # Windows reads a manifest's path relative to the manifest itself, which lies beside it.
     scripts/register-host.sh --manifest firefox --host torvelhost.exe \
       >"$staging/org.torvelhost.host.json"
-    scripts/register-host.sh --manifest chromium --host torvelhost.exe \
+    scripts/register-host.sh --manifest chromium --host torvelhost.exe "${register_ids[@]}" \
       >"$staging/org.torvelhost.host.chrome.json"
     find "$build/extension/chromium" -type f | sort |
       wixl-heat -p "$build/extension/chromium/" --directory-ref ChromiumAddonDir \

@@ -17,6 +17,9 @@ const MAX_GENERATION = 2147483647;
 const ERR_HOST_UNAVAILABLE = 1001;
 const ERR_BAD_REQUEST = 1002;
 const ERR_REQUEST_TOO_LARGE = 1003;
+// The host ended, or could not be started, before it answered anything: it is not installed for
+// this browser, or the browser runs in a sandbox that cannot start it.
+const ERR_NO_HOST_ANSWERED = 1004;
 
 // Granted origins are known once the browser's permissions were read; managed ones once the
 // policy was read, which can take seconds after the browser starts.
@@ -162,11 +165,30 @@ function restoreGeneration(reply, generation) {
   return reply;
 }
 
+function noHostText(reason) {
+  return (
+    `No signing service answered (${reason}): it is not installed for this browser, ` +
+    "or the browser runs in a sandbox (Snap, Flatpak) that cannot start it"
+  );
+}
+
+// Written only when it changes, so that a session's replies cost no storage writes.
+let hostAnsweredNoted;
+function noteHostAnswered(answered) {
+  if (hostAnsweredNoted === answered) return;
+  hostAnsweredNoted = answered;
+  api.storage.local.set({ [NO_HOST_ANSWERED_KEY]: !answered }).catch((error) => {
+    console.error("Could not note whether a signing service answered:", error);
+  });
+}
+
 class PageSession {
   constructor(pagePort, origin) {
     this.pagePort = pagePort;
     this.origin = origin;
     this.native = null;
+    // Whether the present host has answered: until then its end means no host answered.
+    this.answered = false;
     this.nextGeneration = 1;
     // Requests in the order sent: the host answers one at a time, in order.
     this.pending = [];
@@ -222,22 +244,33 @@ class PageSession {
   }
 
   connectNative(id, pageGeneration) {
+    this.answered = false;
     try {
       this.native = api.runtime.connectNative(HOST_NAME);
     } catch (error) {
-      this.errorToPage(id, pageGeneration, ERR_HOST_UNAVAILABLE, String(error));
+      noteHostAnswered(false);
+      this.errorToPage(id, pageGeneration, ERR_NO_HOST_ANSWERED, noHostText(String(error)));
       return false;
     }
     this.native.onMessage.addListener((reply) => this.onNativeReply(reply));
     this.native.onDisconnect.addListener((port) => {
       const reason = (port && port.error) || api.runtime.lastError;
       const text = reason && reason.message ? reason.message : "the signing service ended";
-      this.failPending(`Signing service not available: ${text}`);
+      if (this.answered) {
+        this.failPending(`Signing service not available: ${text}`);
+      } else {
+        noteHostAnswered(false);
+        this.failPending(noHostText(text), ERR_NO_HOST_ANSWERED);
+      }
     });
     return true;
   }
 
   onNativeReply(reply) {
+    if (!this.answered) {
+      this.answered = true;
+      noteHostAnswered(true);
+    }
     const head = this.pending.shift();
     if (!head) return;
     const generation = replyGeneration(reply);
@@ -251,10 +284,10 @@ class PageSession {
     this.replyToPage(head.id, restoreGeneration(reply, head.pageGeneration));
   }
 
-  failPending(text) {
+  failPending(text, code = ERR_HOST_UNAVAILABLE) {
     this.native = null;
     for (const { id, pageGeneration } of this.pending.splice(0)) {
-      this.errorToPage(id, pageGeneration, ERR_HOST_UNAVAILABLE, text);
+      this.errorToPage(id, pageGeneration, code, text);
     }
   }
 

@@ -1,7 +1,10 @@
 // Origins as the add-on keeps them (scheme, host and port; the default port dropped; IPv6 in
-// brackets), the match patterns the browser grants and injects by, and the size of a request as
-// the host reads it.
+// brackets), the match patterns the browser grants and injects by, the size of a request as
+// the host reads it, and what the background tells the toolbar panel through local storage.
 "use strict";
+
+// True in local storage when the last host the add-on started ended before it answered.
+const NO_HOST_ANSWERED_KEY = "noHostAnswered";
 
 // http is served on this machine only; every other site must use https.
 const LOOPBACK_HOSTS = new Set(["localhost", "127.0.0.1", "[::1]"]);

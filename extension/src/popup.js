@@ -29,6 +29,19 @@ function show(choice, managed) {
   element("state").textContent = STATE_TEXT[state];
 }
 
+// Shown when the last signing service the add-on started answered nothing (background.js).
+const NO_HOST_TEXT =
+  "No signing service answered. Either torvelhost is not installed on this computer, or this " +
+  "browser runs in a sandbox (a Snap or Flatpak package) that cannot start it: install " +
+  "torvelhost, or use this browser from your distribution's own packages.";
+
+async function showHostState() {
+  const { [NO_HOST_ANSWERED_KEY]: noHostAnswered = false } =
+    await api.storage.local.get(NO_HOST_ANSWERED_KEY);
+  element("host").textContent = noHostAnswered ? NO_HOST_TEXT : "";
+  element("host").hidden = !noHostAnswered;
+}
+
 let current = { offer: "none", origin: null };
 
 // The panel belongs to the tab it was opened over: the browser shows the add-on that tab's
@@ -48,6 +61,7 @@ element("allow").addEventListener("click", () => {
     (allowed) => {
       element("status").textContent = allowed ? "" : "Not allowed.";
       return render();
+showHostState();
     },
     (error) => {
       element("status").textContent = `Could not allow ${origin}: ${error.message}`;
@@ -66,3 +80,4 @@ element("options").addEventListener("click", (event) => {
 });
 
 render();
+showHostState();

@@ -50,18 +50,52 @@ test("each page has its own host, closed with the page", async () => {
   assert.deepEqual(bg.natives.map((n) => n.disconnected), [true, false]);
 });
 
-test("a host that goes away fails every waiting request", async () => {
+test("a host that goes away fails every waiting request; one that never answered says so", async () => {
+  const cases = [
+    // what happened, whether the host answered first, the code the waiting requests get
+    ["host not found", false, 1004],
+    ["host ended after answering", true, 1001],
+  ];
+  for (const [what, answeredFirst, code] of cases) {
+    const bg = background();
+    const page = await openPage(bg);
+    if (answeredFirst) {
+      await request(page, 0, { reqNativeVersion: {} });
+      bg.natives[0].onMessage.fire({ replNativeVersion: { generation: 1, version: "1.0.0.10" } });
+    }
+    page.sent.length = 0;
+    await request(page, 1, { reqSign: { generation: 4 } });
+    await request(page, 2, { reqLogin: {} });
+    bg.natives[0].onDisconnect.fire({ error: { message: "Specified native messaging host not found." } });
+    assert.deepEqual(
+      page.sent.map((m) => [m.id, m.reply.err_code, m.reply.generation]),
+      [
+        [1, code, 4],
+        [2, code, undefined],
+      ],
+      what,
+    );
+    assert.match(page.sent[0].reply.err_msg, /Specified native messaging host not found/, what);
+    await settle();
+    assert.equal(bg.state.local.noHostAnswered, !answeredFirst, what);
+    await request(page, 3, { reqNativeVersion: {} });
+    assert.equal(bg.natives.length, 2, `${what}: the next request starts a new host`);
+  }
+});
+
+test("a browser that cannot start hosts at all gets the same code, and an answer clears it", async () => {
   const bg = background();
   const page = await openPage(bg);
-  await request(page, 1, { reqSign: { generation: 4 } });
-  await request(page, 2, { reqLogin: {} });
-  bg.natives[0].onDisconnect.fire({ error: { message: "Specified native messaging host not found." } });
-  assert.deepEqual(page.sent.slice(1).map((m) => [m.id, m.reply.err_code, m.reply.generation]), [
-    [1, 1001, 4],
-    [2, 1001, undefined],
-  ]);
-  await request(page, 3, { reqNativeVersion: {} });
-  assert.equal(bg.natives.length, 2, "the next request starts a new host");
+  bg.state.nativeFails = true;
+  await request(page, 1, { reqNativeVersion: { generation: 3 } });
+  assert.deepEqual(page.sent[1].reply.err_code, 1004);
+  assert.match(page.sent[1].reply.err_msg, /not installed for this browser, or the browser runs in a sandbox/);
+  assert.equal(bg.state.local.noHostAnswered, true);
+  bg.state.nativeFails = false;
+  await request(page, 2, { reqNativeVersion: {} });
+  bg.natives[0].onMessage.fire({ replNativeVersion: { generation: 1, version: "1.0.0.10" } });
+  await settle();
+  assert.equal(bg.state.local.noHostAnswered, false);
 });
 
 test("a reply out of step with the requests ends the host", async () => {

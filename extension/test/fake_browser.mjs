@@ -48,7 +48,15 @@ export function background({
 } = {}) {
   const onConnect = event();
   const natives = [];
-  const state = { granted: [...granted], managed, scripts: new Map(), tabs: [...tabs], injected: [] };
+  const state = {
+    granted: [...granted],
+    managed,
+    scripts: new Map(),
+    tabs: [...tabs],
+    injected: [],
+    local: {},
+    nativeFails: false,
+  };
   let policyArrives = () => {};
   const policyRead = slowPolicy ? new Promise((resolve) => (policyArrives = resolve)) : null;
   const api = {
@@ -57,6 +65,7 @@ export function background({
       onStartup: event(),
       onInstalled: event(),
       connectNative: () => {
+        if (state.nativeFails) throw new Error("Native messaging is not available");
         const native = port("native");
         natives.push(native);
         return native;
@@ -75,6 +84,10 @@ export function background({
           if (state.managed === undefined) throw new Error("Managed storage manifest not found");
           return { allowedOrigins: state.managed };
         },
+      },
+      local: {
+        get: async (key) => (key in state.local ? { [key]: state.local[key] } : {}),
+        set: async (items) => Object.assign(state.local, structuredClone(items)),
       },
       onChanged: event(),
     },

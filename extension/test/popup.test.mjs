@@ -15,8 +15,9 @@ function element() {
   };
 }
 
-// Opens the panel over a tab at `url`, with granted patterns and a managed list.
-async function panel({ url, granted = [], managed = [], firefox = false }) {
+// Opens the panel over a tab at `url`, with granted patterns, a managed list and what the
+// background left in local storage.
+async function panel({ url, granted = [], managed = [], firefox = false, local = {} }) {
   const elements = new Map();
   const document = {
     getElementById: (id) => elements.get(id) ?? elements.set(id, element()).get(id),
@@ -35,7 +36,10 @@ async function panel({ url, granted = [], managed = [], firefox = false }) {
         return Promise.resolve(true);
       },
     },
-    storage: { managed: { get: async () => ({ allowedOrigins: managed }) } },
+    storage: {
+      managed: { get: async () => ({ allowedOrigins: managed }) },
+      local: { get: async (key) => (key in local ? { [key]: local[key] } : {}) },
+    },
     runtime: { openOptionsPage: () => asked.push(["options"]) },
   };
   if (firefox) api.runtime.getBrowserInfo = async () => ({ name: "Firefox" });
@@ -79,4 +83,21 @@ test("allowing asks the browser within the click for the site's pattern; taking 
   assert.deepEqual(ff.offers, ["revoke"], "where grants carry no port, the host's grant covers the page");
   ff.get("revoke").click();
   assert.deepEqual(ff.asked, [["remove", ["http://127.0.0.1/*"]]]);
+});
+
+test("the panel tells the user when no signing service answered, and what to do", async () => {
+  const cases = [
+    // what the background noted, whether the panel says it
+    [{}, false],
+    [{ noHostAnswered: false }, false],
+    [{ noHostAnswered: true }, true],
+  ];
+  for (const [local, shown] of cases) {
+    const p = await panel({ url: "https://sign.example/", local });
+    assert.equal(p.get("host").hidden, !shown, JSON.stringify(local));
+    if (shown) {
+      assert.match(p.get("host").textContent, /not installed on this computer/);
+      assert.match(p.get("host").textContent, /sandbox \(a Snap or Flatpak package\)/);
+    }
+  }
 });

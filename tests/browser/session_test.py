@@ -310,12 +310,15 @@ def stop_process(process):
 # a user granted, so the add-on under test is the one that ships.
 
 def chromium_command(addon, user_data, *extra):
+    """Chromium with the unpacked add-on at `addon` as the only one, or, with None, with the
+    add-ons the browser installs itself."""
+    loaded = [f"--load-extension={addon}", f"--disable-extensions-except={addon}"] if addon else []
     return [BROWSERS["chromium"], "--headless=new", "--no-sandbox", "--disable-gpu",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--no-first-run", f"--user-data-dir={user_data}", f"--load-extension={addon}",
+            "--no-first-run", f"--user-data-dir={user_data}",
             # Pages in tabs behind the options page keep their timers at full speed.
             "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-            f"--disable-extensions-except={addon}", *extra]
+            *loaded, *extra]
 
 
 def chromium_install(addon, user_data, env, log):

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian package as a user does, `apt-get install ./PACKAGE.deb`, into a fresh
 # minimal Debian root (tests/packaging/debian_root.sh) and checks it there: the host on PATH and
-# the manifests of Firefox, Chromium and Google Chrome naming it, the components' ownership and
+# the manifests of Firefox and the Chromium family naming it, the components' ownership and
 # modes, a whole demo session through the installed host against a SoftHSM2 token,
 # `torvelhost /InstallFirefoxAddon` starting Firefox with the package beside the executable;
-# then that removal, and purge after a new install, leave no file of the package behind.
+# Firefox's policies naming the add-on; then that removal, and purge after a new install beside
+# an administrator's own Firefox policies (left as they were), leave no file of the package
+# behind.
 #
 # Usage: deb_test.sh PACKAGE.deb   (a package that trusts the development certificate, whose
 # key the demo answers the challenge with). Needs root.
@@ -42,10 +44,17 @@ echo "deb_test: the host is $program"
 
 for manifest in /usr/lib/mozilla/native-messaging-hosts/org.torvelhost.host.json \
                 /etc/chromium/native-messaging-hosts/org.torvelhost.host.json \
-                /etc/opt/chrome/native-messaging-hosts/org.torvelhost.host.json; do
+                /etc/opt/chrome/native-messaging-hosts/org.torvelhost.host.json \
+                /etc/opt/edge/native-messaging-hosts/org.torvelhost.host.json \
+                /etc/opt/vivaldi/native-messaging-hosts/org.torvelhost.host.json; do
   [ -f "$manifest" ] || fail "no manifest $manifest"
   grep -qxF "  \"path\": \"$program\"," "$manifest" || fail "$manifest does not name $program"
   grep -qxF '  "name": "org.torvelhost.host",' "$manifest" || fail "$manifest names another host"
+  case "$manifest" in
+    /usr/lib/mozilla/*) allowed='"allowed_extensions": ["brellin@torvelhost.org"]' ;;
+    *) allowed='"allowed_origins": ["chrome-extension://gbacindpodggjkhjaedepchpkinaeoek/"]' ;;
+  esac
+  grep -qxF "  $allowed" "$manifest" || fail "$manifest does not allow the add-on alone"
 done
 
 # Root's own, writable by root alone, as the host wants what it loads.
@@ -58,6 +67,10 @@ for file in "$folder/components"/*.so "$folder/components" "$folder" "$program";
 done
 [ "$(ls "$folder/components"/*.so | wc -l)" -ge 2 ] || fail "the components are missing"
 [ -f /usr/share/torvelhost/chromium-extension/manifest.json ] || fail "no Chromium add-on"
+# Firefox's policies name the add-on package beside the host.
+policies=/etc/firefox/policies/policies.json
+grep -qF "\"install_url\": \"file://$folder/brellin-latest-fx.xpi\"" "$policies" ||
+  fail "$policies does not name the add-on"
 
 # The whole demo session through the installed host, as its manifest names it.
 cd /root/check/source
@@ -88,6 +101,8 @@ in_root bash "$check/installed.sh"
 nothing_left() {
   local left
   left=$(in_root sh -c "find / -xdev -iname '*torvelhost*' -not -path '$check*' -not -path '/tmp/*'" || true)
+  # The Firefox policies the package wrote, and their folders (a fresh root has none).
+  [ ! -e "$root/etc/firefox" ] || left+=$'\n'/etc/firefox
   left+=$'\n'$(grep -vxFf "$work/before" "$work/files" | grep -vx '/\.' |
     while read -r path; do
       if [ -e "$root$path" ] || [ -L "$root$path" ]; then echo "$path"; fi
@@ -101,8 +116,17 @@ nothing_left() {
 in_root dpkg-query -L torvelhost >"$work/files"
 in_root apt-get remove -y -qq torvelhost >/dev/null
 nothing_left "apt-get remove"
-in_root apt-get install -y -qq "$check/$name" >/dev/null
+# An administrator's Firefox policies are neither changed by the package nor taken away with it.
+mkdir -p "$root/etc/firefox/policies"
+echo '{"policies": {"DisableTelemetry": true}}' >"$root/etc/firefox/policies/policies.json"
+cp "$root/etc/firefox/policies/policies.json" "$work/admin-policies.json"
+in_root apt-get install -y -qq "$check/$name" >"$work/install.out" 2>&1
+grep -q "is not torvelhost's and is left as it is" "$work/install.out" ||
+  { echo "deb_test: the install did not say it left the policies alone" >&2; exit 1; }
 in_root apt-get purge -y -qq torvelhost >/dev/null
+cmp -s "$root/etc/firefox/policies/policies.json" "$work/admin-policies.json" ||
+  { echo "deb_test: the administrator's Firefox policies were changed" >&2; exit 1; }
+rm -r "$root/etc/firefox"
 nothing_left "apt-get purge"
 status=$(in_root dpkg-query -W -f='${db:Status-Status}' torvelhost 2>/dev/null || true)
 [ -z "$status" ] || [ "$status" = not-installed ] || { echo "deb_test: dpkg says $status" >&2; exit 1; }

@@ -26,7 +26,14 @@ echo "packages_test: the development certificate is refused unless asked for"
 # A service's own certificate makes a package that does not say "development".
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$out/service-key.pem" -subj /CN=Service \
   -days 30 -out "$out/service-cert.pem" 2>/dev/null
-bash scripts/package.sh msi --challenge-cert "$out/service-cert.pem" --out "$out/service"
+# With the add-on ids a deployer names, which the Chromium family's manifest allows.
+ids=(aaaabbbbccccddddeeeeffffgggghhhh iiiijjjjkkkkllllmmmmnnnnoooopppp)
+bash scripts/package.sh msi --challenge-cert "$out/service-cert.pem" --out "$out/service" \
+  --addon-id "${ids[0]}" --addon-id "${ids[1]}"
+msiextract -C "$out/service/files" "$out"/service/*-x64.msi >/dev/null
+manifest=$(find "$out/service/files" -name org.torvelhost.host.chrome.json)
+grep -qxF "  \"allowed_origins\": [\"chrome-extension://${ids[0]}/\", \"chrome-extension://${ids[1]}/\"]" \
+  "$manifest" || fail "the installer's Chromium manifest does not allow the ids named: $(cat "$manifest")"
 product_name() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductName\t//p'; }
 [ "$(product_name "$out"/service/*-x64.msi)" = torvelhost ] || fail "the service's installer is not plain torvelhost"
 ls "$out"/service/*devcert* >/dev/null 2>&1 && fail "the service's installers are named devcert"

@@ -33,6 +33,9 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr char kXdotool[] = "/usr/bin/xdotool";
+// How long one xdotool call may take, the wait for the dialog included: a loaded machine has
+// taken over 20 s.
+constexpr auto kXdotoolPatience = std::chrono::seconds(90);
 
 struct Session {
     std::vector<std::string> replies;
@@ -57,7 +60,7 @@ class KeyboardSigning : public ::testing::Test {
         return RunProcess(kXdotool, "",
                           {.arguments = std::move(arguments),
                            .environment = {{"DISPLAY", server_->display()}},
-                           .timeout = std::chrono::seconds(20)});
+                           .timeout = kXdotoolPatience});
     }
 
     // The host's environment: the dialog on our X server, the component and the test tokens.
