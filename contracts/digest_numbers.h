@@ -36,4 +36,9 @@ inline constexpr LONG kNameDisplay = 4;        // common name, else e-mail, else
                                                // else the distinguished name
 inline constexpr LONG kNameSerial = 5;         // the certificate's serial number in hex
 
+// QueryLastError numbers of the PIN's failures, which the host answers with codes of their own.
+inline constexpr LONG kErrorWrongPin = 6;
+inline constexpr LONG kErrorPinBlocked = 7;
+inline constexpr LONG kErrorPinFinalTry = 15;  // wrong, and the next wrong PIN blocks it
+
 }  // namespace torvel

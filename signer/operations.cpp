@@ -129,7 +129,7 @@ TorvelError CSignerContext::Login(std::string_view pin) {
     if (FAILED(m_spDigest->LoginWithPin(wide_pin.Get(), kLoginFlags))) {
         return TorvelError::FromCode(ERR_COM_CALL);
     }
-    return ComponentError(ERR_LOGIN_FAILED);
+    return ComponentError(ERR_LOGIN_FAILED, true);
 }
 
 TorvelError CSignerContext::SelectSigningCertificate(LONG* certificate) {
@@ -196,8 +196,10 @@ TorvelResult<std::string> CSignerContext::Sign(std::string_view digest_text) {
     Variant signature = Variant::FromBytes({});
     if (signature.IsEmpty())
         return TorvelError::FromCode(ERR_COM_CALL);
-    if (auto error = Checked(m_spDigest->SignDigest(digest, certificate, signature.Ptr()));
-        error.Failed()) {
+    // A key that asks for the PIN at every signature may refuse it here, or find it blocked.
+    if (FAILED(m_spDigest->SignDigest(digest, certificate, signature.Ptr())))
+        return TorvelError::FromCode(ERR_COM_CALL);
+    if (auto error = ComponentError(ERR_COM_CALL, true); error.Failed()) {
         return error;
     }
     if (auto error = Checked(m_spDigest->ReleaseDigest(digest)); error.Failed())

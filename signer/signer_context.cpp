@@ -71,15 +71,35 @@ TorvelError CSignerContext::CheckComponentError() {
     return ComponentError(ERR_COM_CALL);
 }
 
-TorvelError CSignerContext::ComponentError(std::int32_t flagged_code) {
+namespace {
+
+// The code of a PIN failure the component flags, or `otherwise`.
+std::int32_t PinCode(LONG number, std::int32_t otherwise) {
+    switch (number) {
+        case kErrorWrongPin:
+            return ERR_LOGIN_FAILED;
+        case kErrorPinFinalTry:
+            return ERR_PIN_FINAL_TRY;
+        case kErrorPinBlocked:
+            return ERR_PIN_BLOCKED;
+        default:
+            return otherwise;
+    }
+}
+
+}  // namespace
+
+TorvelError CSignerContext::ComponentError(std::int32_t flagged_code, bool pin_codes) {
     LONG failed = 0;
     LONG number = 0;
     Bstr message;
     if (FAILED(m_spDigest->QueryLastError(&failed, &number, message.Put()))) {
         return TorvelError::FromCode(ERR_COM_CALL);
     }
-    if (failed != 0)
-        return {flagged_code, Utf16ToUtf8Lossy(message.View())};
+    if (failed != 0) {
+        return {pin_codes ? PinCode(number, flagged_code) : flagged_code,
+                Utf16ToUtf8Lossy(message.View())};
+    }
     return TorvelError::None();
 }
 

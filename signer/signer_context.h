@@ -70,8 +70,9 @@ class CSignerContext {
     // The outcome of one component call: a failing status is "COM call failed", otherwise
     // whatever error the component reports for the call.
     TorvelError Checked(HRESULT status);
-    // CheckComponentError, with the code that an error the component flags is reported under.
-    TorvelError ComponentError(std::int32_t flagged_code);
+    // CheckComponentError, with the code that an error the component flags is reported under;
+    // with `pin_codes` a wrong PIN is code 7, a wrong PIN leaving one try 12, a blocked one 13.
+    TorvelError ComponentError(std::int32_t flagged_code, bool pin_codes = false);
     TorvelError CreateComponent();
     // The certificate lookup shared by the certificate request and signing.
     TorvelError SelectSigningCertificate(LONG* certificate);

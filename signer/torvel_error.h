@@ -19,6 +19,10 @@ enum : std::int32_t {
     ERR_INVALID_OFFSET = 9,
     ERR_SIZE_LIMIT = 10,
     ERR_UNDEFINED = 11,
+    // Outside the table (their messages are the component's): a login or signature refused
+    // with a wrong PIN that leaves one try, and one refused because the PIN is blocked.
+    ERR_PIN_FINAL_TRY = 12,
+    ERR_PIN_BLOCKED = 13,
 };
 
 // The message of a code; "Undefined error" for any code outside the table.

@@ -13,6 +13,8 @@ ErrorNumber NumberOf(pkcs11::ErrorKind kind) {
             return kErrNoToken;
         case ErrorKind::kWrongPin:
             return kErrWrongPin;
+        case ErrorKind::kPinFinalTry:
+            return kErrPinFinalTry;
         case ErrorKind::kPinBlocked:
             return kErrPinBlocked;
         case ErrorKind::kPinRejected:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "components/pkcs11/error.h"
+#include "contracts/digest_numbers.h"
 
 namespace torvel::digest {
 
@@ -12,8 +13,8 @@ enum ErrorNumber : int {
     kErrSettings = 3,  // the settings cannot be read, parsed or written
     kErrModule = 4,    // the PKCS#11 module cannot be loaded or initialised
     kErrNoToken = 5,
-    kErrWrongPin = 6,
-    kErrPinBlocked = 7,
+    kErrWrongPin = kErrorWrongPin,
+    kErrPinBlocked = kErrorPinBlocked,
     kErrPinRejected = 8,
     kErrNotLoggedIn = 9,
     kErrNoCertificate = 10,
@@ -21,6 +22,7 @@ enum ErrorNumber : int {
     kErrToken = 12,  // any other token failure
     kErrCancelled = 13,
     kErrCrypto = 14,  // a local cryptographic operation failed
+    kErrPinFinalTry = kErrorPinFinalTry,
 };
 
 ErrorNumber NumberOf(pkcs11::ErrorKind kind);

@@ -27,9 +27,10 @@ Error ErrorFromRv(CK_RV rv, CK_FLAGS token_flags) {
         case CKR_OK:
             return Error::None();
         case CKR_PIN_INCORRECT: {
-            const bool locked = token_flags & CKF_USER_PIN_LOCKED;
-            return {locked ? ErrorKind::kPinBlocked : ErrorKind::kWrongPin, rv,
-                    WrongPinMessage(token_flags)};
+            const ErrorKind kind = token_flags & CKF_USER_PIN_LOCKED      ? ErrorKind::kPinBlocked
+                                   : token_flags & CKF_USER_PIN_FINAL_TRY ? ErrorKind::kPinFinalTry
+                                                                          : ErrorKind::kWrongPin;
+            return {kind, rv, WrongPinMessage(token_flags)};
         }
         case CKR_PIN_LOCKED:
             return {ErrorKind::kPinBlocked, rv, "PIN blocked"};

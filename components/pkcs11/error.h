@@ -14,6 +14,7 @@ enum class ErrorKind {
     kModule,   // the module cannot be loaded or initialised
     kNoToken,  // no token, or the one named is absent
     kWrongPin,
+    kPinFinalTry,  // a wrong PIN, and the next wrong one blocks it
     kPinBlocked,
     kPinRejected,  // the PIN has a wrong length or form, or must be changed first
     kNotLoggedIn,

@@ -31,7 +31,15 @@ class Secret {
         memory_.data()[size_++] = c;
         return true;
     }
+    // Drops the bytes from `size` on, wiping them.
+    void Truncate(std::size_t size) {
+        if (size >= size_)
+            return;
+        WipeSecret(memory_.data() + size, size_ - size);
+        size_ = size;
+    }
     std::span<const char> Bytes() const { return {memory_.data(), size_}; }
+    std::size_t Capacity() const { return memory_.size(); }
     bool Empty() const { return size_ == 0; }
     // Whether the system keeps the bytes out of swap.
     bool Locked() const { return memory_.Locked(); }

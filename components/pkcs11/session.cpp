@@ -52,11 +52,10 @@ Error Session::Login(std::span<const char> pin, bool renew) {
         return ErrorFromRv(CKR_PIN_LOCKED);
 
     CK_RV rv;
-    if (pin.empty()) {
-        if (!(token->flags & CKF_PROTECTED_AUTHENTICATION_PATH)) {
-            return {ErrorKind::kPinRejected, CKR_ARGUMENTS_BAD, "Enter your PIN"};
-        }
+    if (token->flags & CKF_PROTECTED_AUTHENTICATION_PATH) {
         rv = F()->C_Login(handle_, CKU_USER, nullptr, 0);
+    } else if (pin.empty()) {
+        return {ErrorKind::kPinRejected, CKR_ARGUMENTS_BAD, "Enter your PIN"};
     } else {
         // The module only reads the PIN; the interface just lacks the const.
         auto* text = reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(pin.data()));
@@ -103,6 +102,13 @@ bool Session::NeedsLogin() const {
 bool Session::HasPinPad() const {
     const auto token = module_->Token(slot_);
     return token.Ok() && (token->flags & CKF_PROTECTED_AUTHENTICATION_PATH);
+}
+
+Result<PinStatus> Session::Pin() const {
+    const auto token = module_->Token(slot_);
+    if (!token.Ok())
+        return token.error();
+    return PinStatusOf(token->flags);
 }
 
 Result<std::vector<CK_OBJECT_HANDLE>> Session::Find(std::span<CK_ATTRIBUTE> match) const {

@@ -10,6 +10,7 @@
 
 #include "components/pkcs11/error.h"
 #include "components/pkcs11/module.h"
+#include "components/pkcs11/pin_status.h"
 #include "components/pkcs11/pkcs11.h"
 
 namespace torvel::pkcs11 {
@@ -29,8 +30,9 @@ class Session {
     const std::shared_ptr<Module>& module() const { return module_; }
     CK_SLOT_ID Slot() const { return slot_; }
 
-    // Logs the user in with `pin`. An empty PIN is refused without asking the token (a card
-    // would count it as a wrong try) unless the reader has its own PIN pad, which then asks.
+    // Logs the user in with `pin`. On a reader with its own PIN pad `pin` is ignored and the
+    // pad asks (the call then lasts until the user has typed there). Elsewhere an empty PIN is
+    // refused without asking the token (a card would count it as a wrong try).
     // With `renew` an existing login is ended first, so the PIN is always checked; without it
     // an existing login is kept.
     Error Login(std::span<const char> pin, bool renew);
@@ -42,6 +44,8 @@ class Session {
     bool NeedsLogin() const;
     // Whether the reader has its own PIN pad (CKF_PROTECTED_AUTHENTICATION_PATH).
     bool HasPinPad() const;
+    // The PIN pad and the tries left, as the token reports them now.
+    Result<PinStatus> Pin() const;
 
     // Every object matching the template.
     Result<std::vector<CK_OBJECT_HANDLE>> Find(std::span<CK_ATTRIBUTE> match) const;

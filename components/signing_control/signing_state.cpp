@@ -13,19 +13,21 @@ SigningState::SigningState() : SigningState(digest::LoadSettings(), LoadOutputSe
 SigningState::SigningState(digest::LoadedSettings loaded, LoadedOutputSettings output)
     : settings_error_(loaded.error.empty() ? std::move(output.error) : std::move(loaded.error)),
       output_(output.settings),
+      document_(std::make_shared<const Bytes>()),
       token_(std::move(loaded.settings)) {}
+
+SigningState::~SigningState() = default;
 
 bool SigningState::SignsAsPdf() const {
     return output_.pdf_as_pdf && pdf::KindOf(*document_) == pdf::DocumentKind::kPdf;
 }
 
 void SigningState::Load(Bytes document) {
-    // Whatever was signed borrows the document it replaces.
-    signed_.reset();
     document_ = std::make_shared<const Bytes>(std::move(document));
     loaded_ = true;
     ++generation_;
     ++certificate_generation_;
+    signed_.reset();
 }
 
 void SigningState::SetFilter(CertificateFilter filter) {
@@ -33,35 +35,80 @@ void SigningState::SetFilter(CertificateFilter filter) {
     ++certificate_generation_;
 }
 
-SigningState::CertificateOutcome SigningState::Certificate() {
-    if (!settings_error_.empty())
-        return {std::nullopt, settings_error_};
-    auto certificate = token_.SigningCertificate(filter_);
-    if (!certificate.Ok())
-        return {std::nullopt, certificate.error().message};
-    auto facts = FactsOf(*certificate);
-    if (!facts)
-        return {std::nullopt, "The signing certificate cannot be read"};
-    return {std::move(facts), {}};
+void SigningState::RunOnWorker(std::shared_ptr<Mailbox> mailbox, WorkerThread::Work work) {
+    worker_.Run(std::move(mailbox), std::move(work));
 }
 
-std::string SigningState::Sign(std::span<const char> pin) {
-    if (!settings_error_.empty())
-        return settings_error_;
-    if (!loaded_)
-        return "There is no document to sign";
+void SigningState::LookUp(std::shared_ptr<Mailbox> mailbox,
+                          std::function<void(TokenOutlook)> done) {
+    if (!settings_error_.empty()) {
+        mailbox->Post([done = std::move(done), message = settings_error_] {
+            done({std::nullopt, message, std::nullopt});
+        });
+        return;
+    }
+    worker_.Run(std::move(mailbox), [this, filter = filter_, done = std::move(done)] {
+        TokenOutlook outlook;
+        if (auto certificate = token_.SigningCertificate(filter); !certificate.Ok()) {
+            outlook.message = certificate.error().message;
+        } else if (auto facts = FactsOf(*certificate); !facts) {
+            outlook.message = "The signing certificate cannot be read";
+        } else {
+            outlook.facts = std::move(facts);
+        }
+        if (auto pin = token_.Pin(); pin.Ok())
+            outlook.pin = *pin;
+        return [done, outlook = std::move(outlook)] { done(outlook); };
+    });
+}
+
+void SigningState::Sign(std::shared_ptr<Mailbox> mailbox, std::shared_ptr<pkcs11::Secret> pin,
+                        std::function<void(SignStage)> report,
+                        std::function<void(SignOutcome)> done) {
+    if (!settings_error_.empty() || !loaded_) {
+        pin->Wipe();
+        mailbox->Post([done = std::move(done),
+                       message = loaded_ ? settings_error_ : "There is no document to sign"] {
+            done({std::nullopt, pkcs11::ErrorKind::kInvalidArgument, message, std::nullopt});
+        });
+        return;
+    }
     const PdfSignatureOptions pdf{.visible = output_.visible_stamp, .time = std::time(nullptr)};
-    auto result =
-        SignsAsPdf()
-            ? token_.Sign(pin, filter_,
-                          [&](std::span<const std::uint8_t> certificate, const DigestSigner& sign) {
-                              return SignPdf(*document_, certificate, pdf, sign);
-                          })
-            : token_.Sign(pin, *document_, detached, filter_);
-    if (!result.Ok())
-        return result.error().message;
-    signed_ = std::move(result.value());
-    return {};
+    worker_.Run(mailbox, [this, mailbox, pin, report = std::move(report), done = std::move(done),
+                          document = document_, filter = filter_, as_pdf = SignsAsPdf(), pdf,
+                          detached = detached] {
+        const StageReport tell = [&](SignStage stage) {
+            mailbox->Post([report, stage] { report(stage); });
+        };
+        auto result =
+            as_pdf ? token_.Sign(
+                         pin->Bytes(), filter,
+                         [&](std::span<const std::uint8_t> certificate, const DigestSigner& sign) {
+                             return SignPdf(*document, certificate, pdf, sign);
+                         },
+                         tell)
+                   : token_.Sign(
+                         pin->Bytes(), filter,
+                         [&](std::span<const std::uint8_t> certificate, const DigestSigner& sign) {
+                             return MakeSignedData(*document, certificate, detached, sign);
+                         },
+                         tell);
+        pin->Wipe();
+        SignOutcome outcome;
+        if (result.Ok()) {
+            outcome.signed_document = std::move(result.value());
+            outcome.signed_document->document = document;
+        } else {
+            outcome.error = result.error().kind;
+            outcome.message = result.error().message;
+            // A wrong PIN changes what the token says of the tries left.
+            if (auto status = token_.Pin(); status.Ok())
+                outcome.pin = *status;
+        }
+        return [done, outcome = std::make_shared<SignOutcome>(std::move(outcome))] {
+            done(std::move(*outcome));
+        };
+    });
 }
 
 }  // namespace torvel::signing_control

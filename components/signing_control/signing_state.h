@@ -1,17 +1,22 @@
 // What the control knows and the widget shows: the start-up settings, the document, the token
 // and, once signed, the signed document. Shared by the control and its widget, so either may
-// go first.
+// go first. Everything here belongs to the window's thread except the token, which only the
+// worker thread touches: the token's answers come back through the caller's mailbox.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "components/pkcs11/pin_status.h"
+#include "components/pkcs11/secret.h"
 #include "components/signing_control/certificate_facts.h"
 #include "components/signing_control/output_settings.h"
 #include "components/signing_control/token_signer.h"
+#include "components/signing_control/worker_thread.h"
 
 namespace torvel::signing_control {
 
@@ -27,11 +32,29 @@ struct ViewSettings {
     double zoom = 1.0;
 };
 
+// What the token says before a PIN is asked.
+struct TokenOutlook {
+    // The certificate signing would use, or what stands in the way (a message for the user).
+    std::optional<CertificateFacts> facts;
+    std::string message;
+    // The PIN pad and the tries left; none when the token did not answer.
+    std::optional<pkcs11::PinStatus> pin;
+};
+
+// How a signature ended: the signed document, or why not with what the token says now.
+struct SignOutcome {
+    std::optional<SignedDocument> signed_document;
+    pkcs11::ErrorKind error = pkcs11::ErrorKind::kNone;
+    std::string message;  // for the user, when not signed
+    std::optional<pkcs11::PinStatus> pin;
+};
+
 class SigningState {
   public:
     // Reads the signer component's settings file for the module and token to use, and the
     // control's own for what a PDF becomes.
     SigningState();
+    ~SigningState();
 
     ViewSettings view;
     bool detached = false;
@@ -47,21 +70,25 @@ class SigningState {
     // Counts the changes that may change the signing certificate.
     unsigned CertificateGeneration() const { return certificate_generation_; }
     const Bytes& Document() const { return *document_; }
-    // The document for a reader that keeps it past the next Load.
-    std::shared_ptr<const Bytes> SharedDocument() const { return document_; }
+    const std::shared_ptr<const Bytes>& SharedDocument() const { return document_; }
     // Whether the loaded document is signed as a PDF, rather than into a CMS container.
     bool SignsAsPdf() const;
     const OutputSettings& Output() const { return output_; }
 
-    // The certificate signing would use, or what stands in the way (a message for the user).
-    struct CertificateOutcome {
-        std::optional<CertificateFacts> facts;
-        std::string message;
-    };
-    CertificateOutcome Certificate();
+    // Runs `work` on the worker thread after the token work given before it.
+    void RunOnWorker(std::shared_ptr<Mailbox> mailbox, WorkerThread::Work work);
 
-    // Signs the loaded document; an empty message on success, else one a user can act on.
-    std::string Sign(std::span<const char> pin);
+    // Asks the token, on the worker thread, for the certificate and the PIN's state; `done`
+    // gets the answer through `mailbox`.
+    void LookUp(std::shared_ptr<Mailbox> mailbox, std::function<void(TokenOutlook)> done);
+
+    // Signs the loaded document on the worker thread with `pin` (ignored on a reader with a
+    // PIN pad), which is wiped afterwards. `report` hears each stage and `done` the outcome,
+    // both through `mailbox`; a closed mailbox drops the outcome, and nothing is signed then.
+    void Sign(std::shared_ptr<Mailbox> mailbox, std::shared_ptr<pkcs11::Secret> pin,
+              std::function<void(SignStage)> report, std::function<void(SignOutcome)> done);
+    // Keeps the outcome of a signature of the document loaded now.
+    void Accept(SignedDocument signed_document) { signed_ = std::move(signed_document); }
     bool Signed() const { return signed_.has_value(); }
     const std::optional<SignedDocument>& Result() const { return signed_; }
 
@@ -71,13 +98,16 @@ class SigningState {
     // The first settings file's error, or empty.
     std::string settings_error_;
     OutputSettings output_;
-    TokenSigner token_;
     bool loaded_ = false;
     unsigned generation_ = 0;
     CertificateFilter filter_;
     unsigned certificate_generation_ = 0;
-    std::shared_ptr<const Bytes> document_ = std::make_shared<const Bytes>();
+    std::shared_ptr<const Bytes> document_;
     std::optional<SignedDocument> signed_;
+    // Only the worker thread touches the token. The thread goes first (it is the last member),
+    // finishing its running call while the token is still there.
+    TokenSigner token_;
+    WorkerThread worker_;
 };
 
 }  // namespace torvel::signing_control

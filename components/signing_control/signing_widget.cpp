@@ -8,9 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,84 +19,18 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "components/pdf/document_kind.h"
 #include "components/pdf/visible_text.h"
-#include "components/pkcs11/secret.h"
-#include "components/signing_control/pdf_signatures.h"
+#include "components/signing_control/pin_field.h"
 
 namespace torvel::signing_control {
 namespace {
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Borrows the bytes; for calls that only read them at once.
-QByteArray BorrowByteArray(const Bytes& bytes) {
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                   static_cast<qsizetype>(bytes.size()));
-}
-
-// The type as the control draws the document, or as Qt's MIME database knows it when the
-// control cannot draw it: "description (media type)".
-QString TypeText(const pdf::DocumentFacts& facts, const Bytes& document) {
-    const QMimeDatabase database;
-    const std::string_view media = pdf::MediaTypeOf(facts.kind);
-    const QString name = QString::fromLatin1(media.data(), static_cast<qsizetype>(media.size()));
-    const QMimeType type = media.empty() ? database.mimeTypeForData(BorrowByteArray(document))
-                                         : database.mimeTypeForName(name);
-    if (!type.isValid())
-        return name;
-    return QStringLiteral("%1 (%2)").arg(type.comment(), type.name());
-}
-
-QString Count(std::size_t bytes) {
-    return QLocale().toString(static_cast<qulonglong>(bytes));
-}
-
-// What of a PDF its view does not show, as the PDF's structure tells.
-QStringList UnseenNotes(const pdf::UnseenBytes& unseen) {
-    if (!unseen.followed) {
-        return {QCoreApplication::translate(
-            "SigningWidget",
-            "The PDF's cross-references cannot be followed: the view may not show all of it.")};
-    }
-    QStringList notes;
-    if (!unseen.end_marker) {
-        notes << QCoreApplication::translate(
-            "SigningWidget", "The PDF has no end marker (%%EOF): the view may not show all of it.");
-    }
-    if (unseen.after_end > 0 && unseen.points_back) {
-        notes << QCoreApplication::translate(
-                     "SigningWidget",
-                     "The document holds %1 bytes after the revision that its last startxref "
-                     "points back to, which the view does not show.")
-                     .arg(Count(unseen.after_end));
-    } else if (unseen.after_end > 0) {
-        notes << QCoreApplication::translate("SigningWidget",
-                                             "The document holds %1 bytes after the end of the "
-                                             "PDF, which the view does not show.")
-                     .arg(Count(unseen.after_end));
-    }
-    if (unseen.between_revisions > 0) {
-        notes << QCoreApplication::translate("SigningWidget",
-                                             "The document holds %1 bytes between the revisions "
-                                             "of the PDF, which the view does not show.")
-                     .arg(Count(unseen.between_revisions));
-    }
-    if (unseen.inside_revisions > 0) {
-        notes << QCoreApplication::translate("SigningWidget",
-                                             "The document holds %1 bytes inside the revisions "
-                                             "of the PDF that no cross-reference lists, which the "
-                                             "view does not show.")
-                     .arg(Count(unseen.inside_revisions));
-    }
-    return notes;
 }
 
 QPushButton* Button(const QString& text, QWidget* parent) {
@@ -111,7 +43,7 @@ QPushButton* Button(const QString& text, QWidget* parent) {
 }  // namespace
 
 SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* parent)
-    : QWidget(parent), state_(std::move(state)) {
+    : QWidget(parent), state_(std::move(state)), mailbox_(std::make_shared<Mailbox>(this)) {
     document_view_ = new QStackedWidget(this);
 
     pdf_view_ = new QWidget(document_view_);
@@ -168,9 +100,11 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     certificate_layout->addWidget(certificate_text_);
 
     pin_label_ = new QLabel(tr("&PIN:"), this);
-    pin_ = new QLineEdit(this);
-    pin_->setEchoMode(QLineEdit::Password);
+    pin_ = new PinField(this);
     pin_->setAccessibleName(tr("PIN"));
+    pin_notice_ = new QLabel(this);
+    pin_notice_->setWordWrap(true);
+    pin_notice_->setVisible(false);
     pin_label_->setBuddy(pin_);
     sign_ = Button(tr("&Sign"), this);
     sign_->installEventFilter(this);
@@ -201,6 +135,7 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
                                                       {certificate_box_, "certificateView"},
                                                       {certificate_text_, "certificate"},
                                                       {pin_, "pin"},
+                                                      {pin_notice_, "pinNotice"},
                                                       {sign_, "sign"},
                                                       {status_, "status"}};
     for (const auto& [object, name] : names)
@@ -211,6 +146,7 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     layout->addWidget(facts_);
     layout->addWidget(certificate_box_);
     layout->addWidget(output_);
+    layout->addWidget(pin_notice_);
     layout->addLayout(pin_row);
     layout->addWidget(status_);
 
@@ -222,33 +158,42 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     Refresh();
 }
 
-SigningWidget::~SigningWidget() = default;
+SigningWidget::~SigningWidget() {
+    // A token call still running finishes on the worker; its answer goes nowhere.
+    mailbox_->Close();
+}
 
 void SigningWidget::Refresh() {
     const ViewSettings& view = state_->view;
     document_view_->setVisible(view.document);
     certificate_box_->setVisible(view.certificate);
-    pin_label_->setVisible(view.pin_entry);
-    pin_->setVisible(view.pin_entry);
-    sign_->setVisible(view.sign_button);
     status_->setVisible(view.status_line);
-    setFocusProxy(view.pin_entry ? static_cast<QWidget*>(pin_) : sign_);
     if (state_->Generation() != shown_generation_) {
         shown_generation_ = state_->Generation();
         page_ = view.first_page;
-        ShowDocument();
-        ShowOutput();
+        ReadDocument();
     } else if (pdf_) {
         page_ = view.first_page;
         ShowPage();
     }
     if (state_->CertificateGeneration() != shown_certificate_generation_ && state_->Loaded()) {
         shown_certificate_generation_ = state_->CertificateGeneration();
-        ShowCertificate();
+        LookUp();
     }
-    const bool can_sign = state_->Loaded() && !state_->Signed();
-    pin_->setEnabled(can_sign);
-    sign_->setEnabled(can_sign);
+    UpdateControls();
+}
+
+void SigningWidget::UpdateControls() {
+    const ViewSettings& view = state_->view;
+    const bool field = view.pin_entry && prompt_.pin_field;
+    pin_label_->setVisible(field);
+    pin_->setVisible(field);
+    sign_->setVisible(view.sign_button);
+    setFocusProxy(field ? static_cast<QWidget*>(pin_) : sign_);
+    // The PIN may be typed while the document is read; it signs once the document is shown.
+    const bool can_type = state_->Loaded() && !state_->Signed() && !busy_ && prompt_.can_sign;
+    pin_->setEnabled(can_type);
+    sign_->setEnabled(can_type && read_generation_ == state_->Generation() && !reading_failed_);
 }
 
 bool SigningWidget::eventFilter(QObject* watched, QEvent* event) {
@@ -265,56 +210,64 @@ bool SigningWidget::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void SigningWidget::ShowDocument() {
+void SigningWidget::ReadDocument() {
     pdf_.reset();
-    pdf_device_.close();
-    pdf_device_.setData(QByteArray());
-    pdf_bytes_.reset();
-    const Bytes& document = state_->Document();
-    const pdf::DocumentFacts facts = pdf::Inspect(document);
+    existing_signatures_.clear();
+    document_notes_.clear();
+    reading_failed_ = false;
+    summary_->setText(tr("Reading the document…"));
+    document_view_->setCurrentWidget(summary_);
+    facts_->setText(tr("Reading the document…"));
+    output_->clear();
+    SetStatus(status_message_);
+    if (!state_->Loaded())
+        return;
+    const unsigned generation = state_->Generation();
+    state_->RunOnWorker(mailbox_, [this, generation, document = state_->SharedDocument()] {
+        auto reading = std::make_shared<DocumentReading>(signing_control::ReadDocument(document));
+        return [this, generation, reading] {
+            // A document loaded since has a reading of its own on the way.
+            if (generation == state_->Generation())
+                ShowDocument(std::move(*reading));
+        };
+    });
+}
+
+void SigningWidget::ShowDocument(DocumentReading reading) {
+    read_generation_ = state_->Generation();
+    reading_failed_ = reading.failed;
+    if (reading.failed) {
+        facts_->clear();
+        summary_->setText(tr("This document is too large to be read here."));
+        document_view_->setCurrentWidget(summary_);
+        UpdateControls();
+        return;
+    }
+    const pdf::DocumentFacts& facts = reading.facts;
     facts_->setText(tr("Type: %1\nSize: %2 bytes\nSHA-256: %3")
-                        .arg(TypeText(facts, document),
-                             QLocale().toString(static_cast<qulonglong>(facts.size)),
+                        .arg(reading.type, QLocale().toString(static_cast<qulonglong>(facts.size)),
                              QString::fromLatin1(facts.sha256)));
-    QStringList notes;
-    if (facts.kind == pdf::DocumentKind::kPdf) {
-        notes = ShowPdf(facts);
-    } else if (facts.kind == pdf::DocumentKind::kText || facts.kind == pdf::DocumentKind::kXml) {
-        if (const std::size_t marks = ShowText(document); marks > 0) {
-            notes << tr("The text holds %1 characters that are invisible, control the output or "
-                        "change the direction of the text; they are shown as [U+…] codes.")
-                         .arg(QLocale().toString(static_cast<qulonglong>(marks)));
-        }
+    if (reading.pdf) {
+        pdf_ = std::move(reading.pdf);
+        existing_signatures_ = reading.existing_signatures;
+        document_view_->setCurrentWidget(pdf_view_);
+        ShowPage();
+    } else if (facts.kind == pdf::DocumentKind::kPdf) {
+        summary_->setText(tr("This PDF document cannot be shown."));
+        document_view_->setCurrentWidget(summary_);
+    } else if (reading.text) {
+        ShowText(*reading.text);
     } else {
         summary_->setText(tr("This document cannot be shown: check its type, size and SHA-256."));
         document_view_->setCurrentWidget(summary_);
     }
-    document_notes_ = notes.join(QLatin1Char('\n'));
+    document_notes_ = reading.notes.join(QLatin1Char('\n'));
     SetStatus(status_message_);
+    ShowOutput();
+    UpdateControls();
 }
 
-QStringList SigningWidget::ShowPdf(const pdf::DocumentFacts& facts) {
-    // Poppler's loadFromData would copy the document; read through a device, it reads in place.
-    pdf_bytes_ = state_->SharedDocument();
-    pdf_device_.setData(BorrowByteArray(*pdf_bytes_));
-    pdf_device_.open(QIODevice::ReadOnly);
-    pdf_ = Poppler::Document::load(&pdf_device_);
-    if (!pdf_ || pdf_->isLocked() || pdf_->numPages() == 0) {
-        pdf_.reset();
-        summary_->setText(tr("This PDF document cannot be shown."));
-        document_view_->setCurrentWidget(summary_);
-        return {};
-    }
-    pdf_->setRenderHint(Poppler::Document::Antialiasing);
-    pdf_->setRenderHint(Poppler::Document::TextAntialiasing);
-    document_view_->setCurrentWidget(pdf_view_);
-    ShowPage();
-    return UnseenNotes(facts.unseen);
-}
-
-std::size_t SigningWidget::ShowText(const Bytes& document) {
-    const pdf::VisibleText visible =
-        pdf::MakeVisible({reinterpret_cast<const char*>(document.data()), document.size()});
+void SigningWidget::ShowText(const pdf::VisibleText& visible) {
     QTextCharFormat plain;
     QTextCharFormat mark;
     mark.setBackground(palette().color(QPalette::Highlight));
@@ -327,7 +280,6 @@ std::size_t SigningWidget::ShowText(const Bytes& document) {
     cursor.endEditBlock();
     text_view_->moveCursor(QTextCursor::Start);
     document_view_->setCurrentWidget(text_view_);
-    return visible.marks;
 }
 
 void SigningWidget::SetStatus(const QString& message) {
@@ -375,10 +327,9 @@ void SigningWidget::ShowOutput() {
                         "on its last page.")
                    : tr("The PDF will be signed as a PDF: the signature goes into it, unseen on "
                         "its pages.");
-        const QString existing = pdf_ ? ExistingSignaturesText(*pdf_) : QString();
-        if (!existing.isEmpty())
+        if (!existing_signatures_.isEmpty())
             text += QLatin1Char('\n') + tr("Signatures it holds already:") + QLatin1Char('\n') +
-                    existing;
+                    existing_signatures_;
     } else if (pdf::KindOf(state_->Document()) == pdf::DocumentKind::kPdf) {
         text =
             tr("The PDF will be signed into a signature container (CMS) beside it, not as a "
@@ -389,17 +340,37 @@ void SigningWidget::ShowOutput() {
     output_->setText(text);
 }
 
-void SigningWidget::ShowCertificate() {
-    const SigningState::CertificateOutcome outcome = state_->Certificate();
-    if (!outcome.facts) {
+void SigningWidget::LookUp() {
+    certificate_text_->setText(tr("Reading the card…"));
+    if (!state_->Signed() && !busy_)
+        SetStatus(tr("Reading the card…"));
+    const unsigned generation = state_->CertificateGeneration();
+    state_->LookUp(mailbox_, [this, generation](const TokenOutlook& outlook) {
+        if (generation == state_->CertificateGeneration())
+            ShowOutlook(outlook);
+    });
+}
+
+void SigningWidget::ShowOutlook(const TokenOutlook& outlook) {
+    if (outlook.facts)
+        ShowFacts(*outlook.facts);
+    else
         certificate_text_->setText(tr("No certificate"));
-        if (!state_->Signed())
-            SetStatus(FromUtf8(outcome.message));
+    if (state_->Signed() || busy_)
         return;
-    }
-    ShowFacts(*outcome.facts);
-    if (!state_->Signed())
-        SetStatus(tr("Enter your PIN and press Sign."));
+    ShowPrompt(outlook.pin);
+    // What stands in the way of signing comes before what to do next.
+    if (!outlook.facts && prompt_.can_sign)
+        SetStatus(FromUtf8(outlook.message));
+}
+
+void SigningWidget::ShowPrompt(const std::optional<pkcs11::PinStatus>& status) {
+    prompt_ = PromptFor(status);
+    armed_ = false;
+    pin_notice_->setText(prompt_.notice);
+    pin_notice_->setVisible(!prompt_.notice.isEmpty());
+    SetStatus(prompt_.next);
+    UpdateControls();
 }
 
 void SigningWidget::ShowFacts(const CertificateFacts& facts) {
@@ -413,29 +384,41 @@ void SigningWidget::ShowFacts(const CertificateFacts& facts) {
 }
 
 void SigningWidget::Sign() {
-    if (!state_->Loaded() || state_->Signed())
+    if (!sign_->isEnabled())
         return;
-    // The field gives up the PIN at once; the copies made here are wiped after use.
-    QString typed = pin_->text();
-    pin_->setText(QString());
-    QByteArray utf8 = typed.toUtf8();
-    OPENSSL_cleanse(typed.data(), static_cast<std::size_t>(typed.size()) * sizeof(QChar));
-    pkcs11::Secret pin(static_cast<std::size_t>(utf8.size()));
-    for (const char c : std::as_const(utf8))
-        pin.Append(c);
-    OPENSSL_cleanse(utf8.data(), static_cast<std::size_t>(utf8.size()));
-
-    SetStatus(tr("Signing…"));
-    status_->repaint();
-    const std::string error = state_->Sign(pin.Bytes());
-    pin.Wipe();
-    if (!error.empty()) {
-        SetStatus(FromUtf8(error));
-        pin_->setFocus(Qt::OtherFocusReason);
+    if (prompt_.confirm && !armed_) {
+        armed_ = true;
+        SetStatus(ConfirmLastTryText());
         return;
     }
-    pin_->setEnabled(false);
-    sign_->setEnabled(false);
+    armed_ = false;
+    busy_ = true;
+    UpdateControls();
+    SetStatus(StageText(prompt_.pin_field ? SignStage::kCheckingPin : SignStage::kPinOnPad));
+    const unsigned generation = state_->Generation();
+    state_->Sign(
+        mailbox_, pin_->TakePin(), [this](SignStage stage) { SetStatus(StageText(stage)); },
+        [this, generation](SignOutcome outcome) {
+            // A document loaded meanwhile was not the one signed.
+            if (generation == state_->Generation())
+                Signed(std::move(outcome));
+        });
+}
+
+void SigningWidget::Signed(SignOutcome outcome) {
+    busy_ = false;
+    if (!outcome.signed_document) {
+        // The token's tries left may have changed with a wrong PIN.
+        if (outcome.pin)
+            ShowPrompt(outcome.pin);
+        SetStatus(FromUtf8(outcome.message));
+        UpdateControls();
+        if (pin_->isVisible())
+            pin_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    state_->Accept(std::move(*outcome.signed_document));
+    UpdateControls();
     // The certificate that signed, which the login may have shown to be another one.
     const auto facts = FactsOf(state_->Result()->certificate);
     if (facts)

@@ -1,10 +1,10 @@
 // The control's user interface: the document with its type, size and SHA-256, the signer's
 // certificate, the PIN field with the Sign button, and a status line. The PIN field takes the
-// focus first and Enter in it signs.
+// focus first and Enter in it signs. Reading the document and every token call run on the
+// state's worker thread; the widget shows what it waits for and takes their answers as they
+// come, and drops them once it has gone.
 #pragma once
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QStringList>
 #include <QWidget>
 
@@ -12,11 +12,13 @@
 #include <memory>
 
 #include "components/pdf/document_kind.h"
+#include "components/signing_control/document_reading.h"
+#include "components/signing_control/pin_prompt.h"
 #include "components/signing_control/signing_state.h"
+#include "components/signing_control/worker_thread.h"
 
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -27,6 +29,8 @@ class Document;
 }
 
 namespace torvel::signing_control {
+
+class PinField;
 
 class SigningWidget final : public QWidget {
   public:
@@ -40,24 +44,37 @@ class SigningWidget final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void ShowDocument();
-    // Draws a PDF; what the view leaves out of it, for the status line.
-    QStringList ShowPdf(const pdf::DocumentFacts& facts);
-    // Shows text with every character that draws nothing or moves text shown by its mark;
-    // the number of marks.
-    std::size_t ShowText(const Bytes& document);
+    // Reads the loaded document on the worker and shows it when read.
+    void ReadDocument();
+    void ShowDocument(DocumentReading reading);
+    // Shows text with every character that draws nothing or moves text shown by its mark.
+    void ShowText(const pdf::VisibleText& visible);
     void ShowPage();
     // The status line: what the document view leaves out, if anything, then `message`.
     void SetStatus(const QString& message);
     // What signing makes of the document, and the signatures a PDF holds already.
     void ShowOutput();
-    void ShowCertificate();
+    // Asks the token for the certificate and the PIN's state on the worker.
+    void LookUp();
+    void ShowOutlook(const TokenOutlook& outlook);
+    void ShowPrompt(const std::optional<pkcs11::PinStatus>& status);
     void ShowFacts(const CertificateFacts& facts);
     void Sign();
+    void Signed(SignOutcome outcome);
+    // Enables what may be used now.
+    void UpdateControls();
 
     std::shared_ptr<SigningState> state_;
+    std::shared_ptr<Mailbox> mailbox_;
+    // The document and certificate asked for, and the document on screen.
     unsigned shown_generation_ = 0;
+    unsigned read_generation_ = 0;
     unsigned shown_certificate_generation_ = 0;
+    bool reading_failed_ = false;
+    PinPrompt prompt_;
+    bool busy_ = false;   // a signature is on its way
+    bool armed_ = false;  // the last try was confirmed by a first Sign
+    QString existing_signatures_;
 
     QStackedWidget* document_view_;
     QWidget* pdf_view_;
@@ -70,17 +87,14 @@ class SigningWidget final : public QWidget {
     QLabel* summary_;
     QLabel* facts_;
     QLabel* output_;
-    // Poppler reads the shown PDF in place through `pdf_device_`, which borrows the bytes that
-    // `pdf_bytes_` keeps alive; both outlive `pdf_`.
-    std::shared_ptr<const Bytes> pdf_bytes_;
-    QBuffer pdf_device_;
-    std::unique_ptr<Poppler::Document> pdf_;
+    std::shared_ptr<Poppler::Document> pdf_;
     int page_ = 0;
 
     QGroupBox* certificate_box_;
     QLabel* certificate_text_;
     QLabel* pin_label_;
-    QLineEdit* pin_;
+    PinField* pin_;
+    QLabel* pin_notice_;
     QPushButton* sign_;
     QLabel* status_;
     QString document_notes_;

@@ -84,12 +84,27 @@ pkcs11::Result<SignedDocument> TokenSigner::Sign(std::span<const char> pin,
                 });
 }
 
+pkcs11::Result<pkcs11::PinStatus> TokenSigner::Pin() {
+    if (auto error = EnsureSession(); error.Failed())
+        return Forget(std::move(error));
+    auto status = session_->Pin();
+    if (!status.Ok())
+        return Forget(status.error());
+    return status;
+}
+
 pkcs11::Result<SignedDocument> TokenSigner::Sign(std::span<const char> pin,
                                                  const CertificateFilter& filter,
-                                                 const DocumentMaker& make) {
+                                                 const DocumentMaker& make,
+                                                 const StageReport& report) {
+    const auto tell = [&](SignStage stage) {
+        if (report)
+            report(stage);
+    };
     if (auto error = EnsureSession(); error.Failed())
         return Forget(std::move(error));
     const LoginScope login(session_);
+    tell(session_->HasPinPad() ? SignStage::kPinOnPad : SignStage::kCheckingPin);
     if (auto error = session_->Login(pin, true); error.Failed())
         return Forget(std::move(error));
     auto candidates = pkcs11::FindSigningCertificates(*session_, false);
@@ -101,6 +116,9 @@ pkcs11::Result<SignedDocument> TokenSigner::Sign(std::span<const char> pin,
     if (chosen == candidates->end())
         return NoCertificate();
     const pkcs11::Session& session = *session_;
+    // A key that asks for the PIN at every signature asks the pad again.
+    tell(chosen->key.always_authenticate && session.HasPinPad() ? SignStage::kPinOnPad
+                                                                : SignStage::kSigning);
     auto cms = make(chosen->certificate.der, [&](std::span<const std::uint8_t> digest) {
         // A key that asks for the PIN at every signature gets the PIN typed for this one.
         return pkcs11::SignSha256(session, chosen->key, digest, pkcs11::EcdsaFormat::kDer,

@@ -16,10 +16,20 @@
 namespace torvel::signing_control {
 
 struct SignedDocument {
-    // The CMS or the signed PDF; its body borrows the document that was signed.
+    // The CMS or the signed PDF; its body borrows the document that was signed, which
+    // `document` keeps alive when the signer sets it.
     pdf::BytePieces cms;
     Bytes certificate;
+    std::shared_ptr<const Bytes> document;
 };
+
+// Where a signature stands, for telling the user what the card waits for.
+enum class SignStage {
+    kCheckingPin,  // the token checks the PIN typed
+    kPinOnPad,     // the reader waits for the PIN on its own keypad
+    kSigning,      // the PIN was right; the token signs
+};
+using StageReport = std::function<void(SignStage)>;
 
 // Makes the signed document from the signing certificate, signing through `sign`.
 using DocumentMaker = std::function<pkcs11::Result<pdf::BytePieces>(
@@ -32,6 +42,8 @@ class TokenSigner {
     // The certificate that signing would use. Before a login the token hides its private keys,
     // so the best certificate by the same ranking stands in.
     pkcs11::Result<Bytes> SigningCertificate(const CertificateFilter& filter);
+    // The reader's PIN pad and the PIN's tries left, as the token says now.
+    pkcs11::Result<pkcs11::PinStatus> Pin();
 
     // Logs in with `pin` (always checked, even when the token is logged in already), chooses
     // the signing certificate as the signer component does, and signs the document there.
@@ -40,9 +52,9 @@ class TokenSigner {
     pkcs11::Result<SignedDocument> Sign(std::span<const char> pin,
                                         std::span<const std::uint8_t> document, bool detached,
                                         const CertificateFilter& filter);
-    // The same with the signed document made by `make`.
+    // The same with the signed document made by `make`, telling `report` each stage.
     pkcs11::Result<SignedDocument> Sign(std::span<const char> pin, const CertificateFilter& filter,
-                                        const DocumentMaker& make);
+                                        const DocumentMaker& make, const StageReport& report = {});
 
   private:
     pkcs11::Error EnsureSession();

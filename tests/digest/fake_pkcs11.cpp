@@ -8,6 +8,8 @@
 //   locked-flag  the token reports CKF_USER_PIN_LOCKED from the start; logins are counted in
 //                TORVELHOST_TEST_FAKE_LOGINS (a file) so a test can see none was tried
 //   length       every login answers CKR_PIN_LEN_RANGE
+//   pin-pad      the reader has its own keypad, where the right PIN is typed: a login passed
+//                no PIN succeeds, one passed a PIN is refused (CKR_ARGUMENTS_BAD)
 //   no-token     no token is present
 //   replaced     the card is swapped for another right after a login: the login's own search
 //                still works, the next answers CKR_DEVICE_REMOVED once and the login is gone
@@ -34,6 +36,8 @@ CK_RV Initialize(void*) {
     g_flags = CKF_TOKEN_INITIALIZED | CKF_LOGIN_REQUIRED | CKF_USER_PIN_INITIALIZED;
     if (g_mode == "locked-flag")
         g_flags |= CKF_USER_PIN_LOCKED;
+    if (g_mode == "pin-pad")
+        g_flags |= CKF_PROTECTED_AUTHENTICATION_PATH;
     g_logged_in = false;
     g_searches_since_login = -1;
     return CKR_OK;
@@ -93,7 +97,9 @@ CK_RV Login(CK_SESSION_HANDLE, CK_USER_TYPE, CK_UTF8CHAR* pin, CK_ULONG length) 
         return CKR_PIN_LOCKED;
     if (g_mode == "length")
         return CKR_PIN_LEN_RANGE;
-    if (length == 4 && std::memcmp(pin, "1234", 4) == 0) {
+    if (g_mode == "pin-pad" && (pin || length))
+        return CKR_ARGUMENTS_BAD;
+    if (g_mode == "pin-pad" || (length == 4 && std::memcmp(pin, "1234", 4) == 0)) {
         g_logged_in = true;
         g_searches_since_login = 0;
         return CKR_OK;

@@ -138,6 +138,49 @@ TEST_F(HostSession, KeyAskingForThePinAtEverySignatureSignsOncePerLogin) {
     ExpectCleanEnd();
 }
 
+// What reqLogin answers for each state of the PIN, on the fake module: the page tells a wrong
+// PIN, the last try and a blocked PIN apart by the code; a reader with a PIN pad ignores the
+// PIN the page sends.
+struct PinCodeCase {
+    const char* mode;
+    const char* pin;
+    int code;
+    const char* message;
+};
+
+class PinCodes : public HostSession, public ::testing::WithParamInterface<PinCodeCase> {};
+
+TEST_P(PinCodes, ReqLoginAnswers) {
+    std::filesystem::create_directories(config_.File("torvelhost"));
+    WriteFile(config_.File("torvelhost/digest.json"), R"({"module":")" TORVEL_FAKE_PKCS11 R"("})");
+    auto environment = HostEnvironment(config_.path());
+    environment["TORVELHOST_TEST_FAKE_PIN"] = GetParam().mode;
+    host_ = std::make_unique<HostConversation>(environment, config_.File("stderr"));
+    ASSERT_EQ(AnswerChallenge(false).Code(), 0);
+    const Reply login =
+        Ask(R"({"reqLogin":{"generation":3,"pin":")" + std::string(GetParam().pin) + R"("}})");
+    EXPECT_EQ(login.Code(), GetParam().code);
+    if (GetParam().code != 0) {
+        EXPECT_EQ(login.Message(), GetParam().message);
+    }
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PinCodes,
+    ::testing::Values(PinCodeCase{"plain", "1111", 7, "Wrong PIN"},
+                      PinCodeCase{"count-low", "1111", 7, "Wrong PIN, few tries left"},
+                      PinCodeCase{"final-try", "1111", 12, "Wrong PIN, 1 try left"},
+                      PinCodeCase{"locks-now", "1111", 13, "PIN blocked"},
+                      PinCodeCase{"locked-flag", "1234", 13, "PIN blocked"},
+                      PinCodeCase{"length", "12", 7, "The PIN has the wrong length or characters"},
+                      PinCodeCase{"pin-pad", "0000", 0, ""}, PinCodeCase{"pin-pad", "", 0, ""}),
+    [](const auto& info) {
+        std::string name = info.param.mode;
+        std::erase(name, '-');
+        return name + (info.param.pin[0] ? "" : "Empty");
+    });
+
 // A reqSign that fails uses up the kept PIN all the same: the next one does not sign with it.
 TEST_F(HostSession, FailedSignatureUsesUpTheKeptPin) {
     Start(kAlwaysToken);

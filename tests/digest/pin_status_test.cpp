@@ -51,11 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PinStatus,
     ::testing::Values(PinCase{"plain", "1234", 0, ""}, PinCase{"plain", "1111", 6, "Wrong PIN"},
                       PinCase{"count-low", "1111", 6, "Wrong PIN, few tries left"},
-                      PinCase{"final-try", "1111", 6, "Wrong PIN, 1 try left"},
+                      PinCase{"final-try", "1111", 15, "Wrong PIN, 1 try left"},
                       PinCase{"locks-now", "1111", 7, "PIN blocked"},
                       PinCase{"locked", "1234", 7, "PIN blocked"},
                       PinCase{"length", "12", 8, "The PIN has the wrong length or characters"},
-                      PinCase{"no-token", "1234", 5, "No token found: insert your card"}));
+                      PinCase{"no-token", "1234", 5, "No token found: insert your card"},
+                      PinCase{"pin-pad", "0000", 0, ""}));
 
 // A card swapped between login and use: the component notices, takes a new session and asks
 // for a login, never for a card while one is in the reader.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QtTest/QTest>
 
 #include <memory>
 #include <string>
@@ -42,20 +43,38 @@ class ControlTest : public SigningControlTest {
         parent.reset();
     }
 
+    // Loads the document and waits until the worker has read it and the card.
     HRESULT Load(const Bytes& document) {
         const Variant bytes = Variant::FromBytes(document);
         const HRESULT hr = control->LoadDocument(bytes.Get());
-        QApplication::processEvents();
+        Settle();
         return hr;
+    }
+    // Runs the event loop until the worker's answers are on screen.
+    void Settle() {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !Child<QLabel>("documentFacts")->text().startsWith("Reading") &&
+                       !Child<QLabel>("certificate")->text().startsWith("Reading");
+            },
+            20000));
     }
     template <class T>
     T* Child(const char* name) {
         return widget->findChild<T*>(name);
     }
-    // Types the PIN and presses Sign; the status line afterwards.
+    // Types the PIN and presses Sign; the status line once the card has answered.
     std::string Sign(const char* pin) {
-        Child<QLineEdit>("pin")->setText(pin);
-        Child<QPushButton>("sign")->click();
+        QTest::keyClicks(Child<QLineEdit>("pin"), pin);
+        auto* sign = Child<QPushButton>("sign");
+        sign->click();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                VARIANT_BOOL ready = VARIANT_FALSE;
+                control->IsReady(&ready);
+                return ready == VARIANT_TRUE || sign->isEnabled();
+            },
+            20000));
         return Child<QLabel>("status")->text().toStdString();
     }
 

@@ -75,6 +75,7 @@ TEST_F(ControlSettings, CertificateFilterDecidesWhatMaySign) {
     const LONG signing[] = {0x8180};
     masks = Variant::FromLongs(signing);
     ASSERT_EQ(control->SetCertificateFilter(2, masks.Get()), S_OK);
+    Settle();
     EXPECT_THAT(Child<QLabel>("certificate")->text().toStdString(),
                 HasSubstr("CN=Torvel Test rsa"));
     EXPECT_THAT(Sign(kPin), HasSubstr("Signed by"));

@@ -46,7 +46,8 @@ class PdfDialog : public SigningControlTest {
                 auto* pin = shown ? shown->findChild<QLineEdit*>("pin") : nullptr;
                 if (!pin)
                     return;
-                if (!typed && pin->isEnabled()) {
+                // Sign is enabled once the document is read and shown.
+                if (!typed && shown->findChild<QPushButton*>("sign")->isEnabled()) {
                     output = shown->findChild<QLabel*>("signatureOutput")->text().toStdString();
                     QTest::keyClicks(pin, "1234");
                     QTest::keyClick(pin, Qt::Key_Return);

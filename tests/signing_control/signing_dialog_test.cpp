@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "tests/pdf/cms_check.h"
@@ -30,9 +31,11 @@ QString StatusOf(QDialog* dialog) {
     return dialog->findChild<QLabel*>("status")->text();
 }
 
-// Whether the dialog is active with the keyboard focus in the PIN field, as it opens.
+// Whether the dialog is active with the keyboard focus in the PIN field, as it opens, and the
+// document is read so that Enter signs.
 bool PinHasFocus(QDialog* dialog) {
-    return QApplication::focusWidget() == dialog->findChild<QLineEdit*>("pin");
+    return QApplication::focusWidget() == dialog->findChild<QLineEdit*>("pin") &&
+           dialog->findChild<QPushButton*>("sign")->isEnabled();
 }
 
 // Sends keys to the widget with the keyboard focus, as typing does.
@@ -77,6 +80,7 @@ TEST_F(SigningDialog, WrongPinKeepsOkDisabledAndCancelLeavesTheBuffer) {
     VectorBuffer buffer(document);
     CHostDlg dialog(&buffer);
     Clock::time_point typed{};
+    std::optional<Clock::time_point> answered;
     const int result =
         WhileRunning([&] { return dialog.DoModal(nullptr); },
                      [&] {
@@ -86,10 +90,11 @@ TEST_F(SigningDialog, WrongPinKeepsOkDisabledAndCancelLeavesTheBuffer) {
                          if (typed == Clock::time_point{} && PinHasFocus(shown)) {
                              Type(shown, "9999", Qt::Key_Return);
                              typed = Clock::now();
-                             EXPECT_THAT(StatusOf(shown).toStdString(), HasSubstr("Wrong PIN"));
                              EXPECT_TRUE(shown->findChild<QLineEdit*>("pin")->text().isEmpty());
-                         } else if (typed != Clock::time_point{} &&
-                                    Clock::now() - typed > std::chrono::milliseconds(1500)) {
+                         } else if (!answered && StatusOf(shown).contains("Wrong PIN")) {
+                             answered = Clock::now();
+                         } else if (answered &&
+                                    Clock::now() - *answered > std::chrono::milliseconds(1500)) {
                              EXPECT_FALSE(DialogButton(shown, "OK")->isEnabled());
                              DialogButton(shown, "Cancel")->click();
                          }
@@ -107,7 +112,9 @@ TEST_F(SigningDialog, ShowsPdfPagesAndTheCertificate) {
     WhileRunning([&] { return dialog.DoModal(nullptr); },
                  [&] {
                      QDialog* shown = ShownDialog();
-                     if (!shown || checked)
+                     if (!shown || checked ||
+                         !shown->findChild<QPushButton*>("sign")->isEnabled() ||
+                         StatusOf(shown) != "Enter your PIN and press Sign.")
                          return;
                      checked = true;
                      shown->resize(900, 700);
