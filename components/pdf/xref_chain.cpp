@@ -129,6 +129,9 @@ class ChainReader {
         Cursor cursor(text_, keyword + kStartXref.size());
         cursor.SkipWhite();
         auto next = cursor.Number();
+        // qpdf reads "123=" as 123, where another reader may see no number at all.
+        if (!cursor.AtEnd() && !IsWhite(text_[cursor.at()]) && text_[cursor.at()] != '%')
+            return std::nullopt;
         XrefChain chain;
         chain.final_startxref = keyword;
         std::set<std::size_t> visited;
@@ -265,7 +268,9 @@ class ChainReader {
             return std::nullopt;
         std::size_t after = 0;
         auto dictionary = ParseAt(cursor.at(), after);
-        if (!dictionary)
+        // qpdf reads a stream without /Type /XRef as the newest section but refuses it when a
+        // /Prev leads there.
+        if (!dictionary || !dictionary->getKey("/Type").isNameAndEquals("/XRef"))
             return std::nullopt;
         cursor = Cursor(text_, after);
         cursor.SkipWhite();
@@ -316,6 +321,29 @@ class ChainReader {
         return subsections;
     }
 
+    // A predictor's row is the stream's row: qpdf allocates and clears a buffer of /Columns
+    // times /Colors times the bits per component before it decodes a byte.
+    static bool SmallPredictor(QPDFObjectHandle parameters, int row) {
+        if (parameters.isArray()) {
+            for (QPDFObjectHandle each : parameters.getArrayAsVector()) {
+                if (!SmallPredictor(each, row))
+                    return false;
+            }
+            return true;
+        }
+        if (!parameters.isDictionary())
+            return true;
+        for (const auto& [key, most] : {std::pair{"/Columns", row}, std::pair{"/Colors", 1},
+                                        std::pair{"/BitsPerComponent", 8}}) {
+            if (!parameters.hasKey(key))
+                continue;
+            const auto value = DirectCount(parameters.getKey(key));
+            if (!value || *value > static_cast<std::size_t>(most))
+                return false;
+        }
+        return true;
+    }
+
     bool ReadRows(QPDFObjectHandle dictionary, const std::string& raw) {
         QPDFObjectHandle widths = dictionary.getKey("/W");
         if (!widths.isArray() || widths.getArrayNItems() != 3)
@@ -330,7 +358,7 @@ class ChainReader {
             row += width[i];
         }
         const auto subsections = Subsections(dictionary);
-        if (row == 0 || !subsections)
+        if (row == 0 || !subsections || !SmallPredictor(dictionary.getKey("/DecodeParms"), row))
             return false;
         BoundedSink rows(budget_.decoded_bytes);
         try {

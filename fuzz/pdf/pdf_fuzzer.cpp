@@ -1,6 +1,7 @@
 // The PDF path over whatever a page sends: what the document is and which of its bytes a reader
 // leaves out, then the whole signature update with a stand-in for the CMS. Whatever PDF can be
-// signed gives a signed PDF whose new revision is the end of the chain and that reads back.
+// signed gives a signed PDF whose new revision is the end of the chain, that hides no more
+// inside its revisions, and that reads back.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const pdf::DocumentFacts facts = pdf::Inspect(document);
     if (facts.kind == pdf::DocumentKind::kText || facts.kind == pdf::DocumentKind::kXml)
         pdf::MakeVisible({reinterpret_cast<const char*>(data), size});
-    Check(facts.unseen.after_end + facts.unseen.between_revisions <= size);
+    Check(facts.unseen.after_end + facts.unseen.between_revisions + facts.unseen.inside_revisions <=
+          size);
 
     auto prepared = pdf::PrepareSignature(
         document,
@@ -57,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> joined = signed_pdf->Joined();
     const pdf::UnseenBytes unseen = pdf::CountUnseenBytes(joined);
     Check(unseen.followed && unseen.end_marker && unseen.after_end == 0 && !unseen.points_back);
+    // The update hides nothing inside the revisions it follows.
+    Check(unseen.inside_revisions == facts.unseen.inside_revisions);
     Check(pdf::ReadPdfDocument(pdf::AsText(joined)).Ok());
     return 0;
 }

@@ -137,10 +137,15 @@ TEST(UnseenBytes, NothingToFollow) {
 // - an update whose table lists an object at another object's offset, and whose startxref is
 //   followed by "=": qpdf read it without resolving that object, and the signed PDF's new
 //   revision was not the end of a chain that could be followed.
+// - a cross-reference stream without /Type /XRef behind a startxref followed by a stray byte:
+//   qpdf read it as the newest section, but not through the /Prev of the signed PDF's update.
+// - a cross-reference stream whose predictor has 44294967296 /Columns: qpdf cleared a buffer
+//   of gigabytes before decoding its first byte, for half a minute.
 TEST(UnseenBytes, FuzzerFindings) {
     for (const char* name :
          {"finding_broken_id_in_xref_stream.pdf", "finding_header_further_in.pdf",
-          "finding_update_with_broken_offsets.pdf"}) {
+          "finding_update_with_broken_offsets.pdf", "finding_xref_stream_without_type.pdf",
+          "finding_predictor_with_huge_columns.pdf"}) {
         SCOPED_TRACE(name);
         const std::string found =
             ReadFile(std::string(TORVELHOST_SOURCE_DIR) + "/fuzz/corpus/pdf/" + name);

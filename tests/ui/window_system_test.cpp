@@ -109,13 +109,14 @@ TEST(WindowSystem, DialogProcessEndsWithTheHost) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         children = ChildProcesses(host.pid());
     }
-    ASSERT_EQ(children.size(), 1u);
     // Nor does it hold the host's lock file.
-    for (const std::string& file : OpenFiles(children[0])) {
-        EXPECT_FALSE(file.ends_with(".lock")) << file;
+    for (const pid_t child : children) {
+        for (const std::string& file : OpenFiles(child))
+            EXPECT_FALSE(file.ends_with(".lock")) << file;
     }
     ::kill(host.pid(), SIGKILL);
     EXPECT_EQ(reply.get(), "");
+    ASSERT_EQ(children.size(), 1u) << "the dialog has no process of its own";
     bool ended = false;
     for (int tries = 0; tries < 100 && !ended; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -172,13 +173,16 @@ TEST_F(WindowSystemOnXServer, ServerGoneWhileTheDialogIsOpen) {
 
 // A parent may start the host with SIGCHLD ignored, so that the kernel reaps its children.
 TEST_F(WindowSystemOnXServer, ParentIgnoringChildExits) {
-    ProcessOptions options{.arguments = {"-c", R"(trap '' CHLD; exec "$0" "$@")", HostExecutable(),
-                                         "chrome-extension://test/"},
-                           .environment = DialogEnvironment(server_->display(), "Return"),
-                           .unset = {"WAYLAND_DISPLAY"},
-                           .timeout = kNotShownWithin};
+    const ProcessOptions options{.arguments = {"-c",
+                                               "import os, signal, sys\n"
+                                               "signal.signal(signal.SIGCHLD, signal.SIG_IGN)\n"
+                                               "os.execv(sys.argv[1], sys.argv[1:])",
+                                               HostExecutable(), "chrome-extension://test/"},
+                                 .environment = DialogEnvironment(server_->display(), "Return"),
+                                 .unset = {"WAYLAND_DISPLAY"},
+                                 .timeout = kNotShownWithin};
     const ProcessResult result =
-        RunProcess("/bin/sh", Frame(kAppend) + Frame(kSign) + Frame(kRead), options);
+        RunProcess("/usr/bin/python3", Frame(kAppend) + Frame(kSign) + Frame(kRead), options);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(Unframe(result.out), (std::vector<std::string>{kAppended, kSigned, kReadSigned}))
         << result.err;
