@@ -8,6 +8,7 @@
 
 #include "contracts/idigest.h"
 #include "platform/com.h"
+#include "platform/posix/isolation_seam.h"
 #include "protocol/dispatcher.h"
 #include "signer/signer_context.h"
 
@@ -22,6 +23,8 @@ void RegisterComponent() {
     if (registered)
         return;
     registered = true;
+    // The dialog's request reaches its decision without a child process or a window system.
+    torvel::posix::AnswerNoWindowSystem();
     CoInitialize(nullptr);
     IClassFactory* factory = nullptr;
     DWORD cookie = 0;

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/host_descriptors.h"
+
 namespace torvel {
 
 std::ptrdiff_t ReadChannel(std::FILE* in, void* data, std::size_t size) {
@@ -28,6 +30,9 @@ StandardChannel TakeStandardStreams() {
         ::dup2(null, STDOUT_FILENO);
         ::close(null);
     }
+    // The channel lives as long as the process.
+    posix::MarkHostDescriptor(in);
+    posix::MarkHostDescriptor(out);
     channel.in = in >= 0 ? ::fdopen(in, "rb") : nullptr;
     channel.out = out >= 0 ? ::fdopen(out, "wb") : nullptr;
     return channel;

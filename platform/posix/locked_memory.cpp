@@ -1,5 +1,5 @@
-// Locked memory on POSIX: an anonymous mapping of its own pages, mlock'd and left out of core
-// dumps.
+// Locked memory on POSIX: an anonymous mapping of its own pages, mlock'd, left out of core
+// dumps and kept from child processes.
 #include "platform/locked_memory.h"
 
 #include <sys/mman.h>
@@ -23,6 +23,10 @@ LockedMemory::LockedMemory(std::size_t size) {
 #ifdef MADV_DONTDUMP
     madvise(data_, size_, MADV_DONTDUMP);
 #endif
+    // A forked child (the isolated dialog) sees these pages zeroed; on a kernel without that,
+    // it does not see them at all.
+    if (madvise(data_, size_, MADV_WIPEONFORK) != 0)
+        madvise(data_, size_, MADV_DONTFORK);
 }
 
 void LockedMemory::Release() {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/host_descriptors.h"
+
 namespace torvel {
 
 std::string ExecutablePath() {
@@ -64,8 +66,10 @@ NamedMutex::NamedMutex(std::string_view name) : handle_(std::make_unique<Handle>
     file += ".lock";
     handle_->fd = ::openat(folder, file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     ::close(folder);
-    if (handle_->fd >= 0)
+    if (handle_->fd >= 0) {
         ::flock(handle_->fd, LOCK_SH | LOCK_NB);
+        posix::MarkHostDescriptor(handle_->fd);
+    }
 }
 
 NamedMutex::~NamedMutex() {
@@ -74,6 +78,7 @@ NamedMutex::~NamedMutex() {
 
 void NamedMutex::Close() {
     if (handle_ && handle_->fd >= 0) {
+        posix::UnmarkHostDescriptor(handle_->fd);
         ::close(handle_->fd);
         handle_->fd = -1;
     }

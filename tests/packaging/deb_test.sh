@@ -120,8 +120,8 @@ nothing_left "apt-get remove"
 mkdir -p "$root/etc/firefox/policies"
 echo '{"policies": {"DisableTelemetry": true}}' >"$root/etc/firefox/policies/policies.json"
 cp "$root/etc/firefox/policies/policies.json" "$work/admin-policies.json"
-in_root apt-get install -y -qq "$check/$name" >/dev/null 2>"$work/install.err"
-grep -q "is not torvelhost's and is left as it is" "$work/install.err" ||
+in_root apt-get install -y -qq "$check/$name" >"$work/install.out" 2>&1
+grep -q "is not torvelhost's and is left as it is" "$work/install.out" ||
   { echo "deb_test: the install did not say it left the policies alone" >&2; exit 1; }
 in_root apt-get purge -y -qq torvelhost >/dev/null
 cmp -s "$root/etc/firefox/policies/policies.json" "$work/admin-policies.json" ||

@@ -8,6 +8,7 @@
 
 #include "tests/process/fault_host.h"
 #include "tests/support/host_conversation.h"
+#include "tests/support/process_memory.h"
 
 namespace torvel::test {
 namespace {
@@ -89,39 +90,6 @@ TEST(Secrets, PinAppearsNowhereInConsoleMode) {
     ExpectNoPin("standard output", result.out);
     ExpectNoPin("standard error", result.err);
     ExpectNoPinInFiles(host.dir());
-}
-
-// Every readable mapping of the running process, or none when the system does not let us read
-// it (only a privileged reader may look into a process that made itself undumpable).
-constexpr unsigned long long kLargestMapping = 1ull << 30;
-
-std::optional<std::string> ProcessMemory(pid_t pid) {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    std::ifstream maps(proc + "/maps");
-    std::ifstream memory(proc + "/mem", std::ios::binary);
-    if (!maps || !memory)
-        return std::nullopt;
-    std::string all;
-    for (std::string line; std::getline(maps, line);) {
-        std::istringstream fields(line);
-        std::string range, permissions;
-        fields >> range >> permissions;
-        if (permissions[0] != 'r' || line.ends_with("[vvar]") || line.ends_with("[vsyscall]"))
-            continue;
-        const auto dash = range.find('-');
-        const auto begin = std::stoull(range.substr(0, dash), nullptr, 16);
-        const auto end = std::stoull(range.substr(dash + 1), nullptr, 16);
-        // Nothing of the host's own is this large; a sanitizer's shadow memory is, and holds
-        // no data.
-        if (end - begin > kLargestMapping)
-            continue;
-        std::string region(end - begin, '\0');
-        memory.clear();
-        memory.seekg(static_cast<std::streamoff>(begin));
-        memory.read(region.data(), static_cast<std::streamsize>(region.size()));
-        all.append(region, 0, static_cast<std::size_t>(memory.gcount()));
-    }
-    return all;
 }
 
 // After a login, and after a login request that does not parse, neither the request, nor the

@@ -2,6 +2,7 @@
 // would: the PIN typed, Enter to sign, Enter for OK; or Escape to give up; and what the PIN
 // typed there leaves behind for the page's later requests. Keys are real X input events.
 // Skipped when Xvfb cannot start.
+#include <signal.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "tests/support/env_guard.h"
 #include "tests/support/host_conversation.h"
 #include "tests/support/host_process.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/x_server.h"
 
 namespace torvel::test {
@@ -30,6 +33,9 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr char kXdotool[] = "/usr/bin/xdotool";
+// How long one xdotool call may take, the wait for the dialog included: a loaded machine has
+// taken over 20 s.
+constexpr auto kXdotoolPatience = std::chrono::seconds(90);
 
 struct Session {
     std::vector<std::string> replies;
@@ -54,7 +60,7 @@ class KeyboardSigning : public ::testing::Test {
         return RunProcess(kXdotool, "",
                           {.arguments = std::move(arguments),
                            .environment = {{"DISPLAY", server_->display()}},
-                           .timeout = std::chrono::seconds(20)});
+                           .timeout = kXdotoolPatience});
     }
 
     // The host's environment: the dialog on our X server, the component and the test tokens.
@@ -192,7 +198,14 @@ class DialogPin : public KeyboardSigning {
         KeyboardSigning::SetUp();
         if (IsSkipped())
             return;
-        host_ = std::make_unique<HostConversation>(HostEnvironment(), config_home_.File("stderr"));
+        StartHost(HostEnvironment());
+    }
+
+    // A host in `environment` whose challenge is answered.
+    void StartHost(const std::map<std::string, std::string>& environment) {
+        // One host at a time: a second would inherit the first one's input.
+        host_.reset();
+        host_ = std::make_unique<HostConversation>(environment, config_home_.File("stderr"));
         const std::string challenge = host_->Ask(R"({"reqGetChallenge":{"generation":1}})");
         const Bytes answer = SignWithPemKey(kDevKey, DecodeBase64(TextOf(challenge, "challenge")));
         ASSERT_EQ(host_->Ask(R"({"reqVerifyChallenge":{"generation":2,"encryptedChallenge":")" +
@@ -210,7 +223,8 @@ class DialogPin : public KeyboardSigning {
             const User user(*this, kPin, "Return");
             dialog = host_->Ask(kSign);
         }
-        EXPECT_EQ(dialog, R"({"replInteractiveSign":{"generation":5}})");
+        EXPECT_EQ(dialog, R"({"replInteractiveSign":{"generation":5}})")
+            << ReadFile(config_home_.File("stderr"));
         return host_->Ask(R"({"reqSign":{"generation":6,"digest":")" + EncodeBase64(digest_) +
                           R"(","filename":"any.pdf"}})");
     }
@@ -233,6 +247,82 @@ TEST_F(DialogPin, LeavesThePagesOwnLoginInPlace) {
     const std::string reply = SignInDialogThenDigest("I agree to pay 1 EUR\n");
     EXPECT_TRUE(
         VerifiesWith(Tokens().rsa_certificate, digest_, DecodeBase64(TextOf(reply, "signature"))))
+        << reply;
+}
+
+// A wrong PIN in the dialog, then Cancel: the page's own login still signs.
+TEST_F(DialogPin, WrongPinLeavesThePagesLoginInPlace) {
+    ASSERT_EQ(host_->Ask(R"({"reqLogin":{"generation":3,"pin":"1234"}})"),
+              R"({"replLogin":{"generation":3}})");
+    EXPECT_EQ(host_->Ask(Append(Bytes{'h', 'i'})), R"({"replAppendBuffer":{"generation":1}})");
+    std::string dialog;
+    {
+        const User user(*this, "9999", "Escape");
+        dialog = host_->Ask(kSign);
+    }
+    EXPECT_EQ(dialog, R"({"generation":5,"err_code":8,"err_msg":"User cancelled"})");
+    const std::string reply = host_->Ask(R"({"reqSign":{"generation":6,"digest":")" +
+                                         EncodeBase64(digest_) + R"(","filename":"any.pdf"}})");
+    EXPECT_TRUE(
+        VerifiesWith(Tokens().rsa_certificate, digest_, DecodeBase64(TextOf(reply, "signature"))))
+        << reply;
+}
+
+// The PIN kept for a key that asks for it at every signature stays in the host: the dialog's
+// process, made while it is kept, holds no copy of it. A PIN of its own, so that no other bytes
+// look like it.
+TEST_F(DialogPin, KeptPinStaysOutOfTheDialogProcess) {
+    const std::string pin = "Kept-Pin-4711-Sesam";
+    const std::u16string wide_pin = u"Kept-Pin-4711-Sesam";
+    TempDir tokens;
+    std::filesystem::copy(Tokens().folder + "/tokens", tokens.File("tokens"),
+                          std::filesystem::copy_options::recursive);
+    WriteFile(tokens.File("softhsm2.conf"),
+              "directories.tokendir = " + tokens.File("tokens") +
+                  "\nobjectstore.backend = file\nlog.level = ERROR\n");
+    auto environment = HostEnvironment();
+    environment["SOFTHSM2_CONF"] = tokens.File("softhsm2.conf");
+    const ProcessResult changed =
+        RunProcess("/usr/bin/pkcs11-tool", "",
+                   {.arguments = {"--module", Tokens().module, "--token-label", kAlwaysToken,
+                                  "--login", "--pin", kPin, "--change-pin", "--new-pin", pin},
+                    .environment = environment});
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    ASSERT_EQ(digest::SaveSettings({Tokens().module, kAlwaysToken}), "");
+    StartHost(environment);
+    ASSERT_EQ(host_->Ask(R"({"reqLogin":{"generation":3,"pin":")" + pin + R"("}})"),
+              R"({"replLogin":{"generation":3}})");
+    EXPECT_EQ(host_->Ask(Append(Bytes{'h', 'i'})), R"({"replAppendBuffer":{"generation":1}})");
+
+    auto dialog = std::async(std::launch::async, [this] { return host_->Ask(kSign); });
+    const ProcessResult found =
+        Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Brellin$"});
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    const std::vector<pid_t> children = ChildProcesses(host_->pid());
+    std::optional<std::string> memory;
+    if (children.size() == 1)
+        memory = ProcessMemory(children[0]);
+    if (window.empty()) {
+        // The reply would never come.
+        ::kill(host_->pid(), SIGKILL);
+    } else {
+        Xdotool({"windowfocus", "--sync", window});
+        Xdotool({"key", "Escape"});
+    }
+    EXPECT_EQ(dialog.get(), R"({"generation":5,"err_code":8,"err_msg":"User cancelled"})");
+    ASSERT_FALSE(window.empty()) << "the dialog did not appear";
+    ASSERT_EQ(children.size(), 1u) << "the dialog has no process of its own";
+    if (!memory || memory->empty())
+        GTEST_SKIP() << "the system does not let this test read the dialog's memory";
+    const std::string wide(reinterpret_cast<const char*>(wide_pin.data()), wide_pin.size() * 2);
+    EXPECT_EQ(memory->find(pin), std::string::npos) << "PIN found in the dialog's process";
+    EXPECT_EQ(memory->find(wide), std::string::npos) << "wide PIN found in the dialog's process";
+
+    // The host kept it: its one signature goes through.
+    const std::string reply = host_->Ask(R"({"reqSign":{"generation":6,"digest":")" +
+                                         EncodeBase64(digest_) + R"(","filename":"any.pdf"}})");
+    EXPECT_TRUE(VerifiesWith(Tokens().always_certificate, digest_,
+                             DecodeBase64(TextOf(reply, "signature"))))
         << reply;
 }
 

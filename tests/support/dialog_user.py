@@ -12,6 +12,9 @@ XVFB = "/usr/bin/Xvfb"
 XDOTOOL = "/usr/bin/xdotool"
 # The dialog's window title, matched whole.
 DIALOG_TITLE = "^Brellin$"
+# How long one xdotool call may take: on a loaded machine a search of the X server's windows
+# has taken over 20 s.
+XDOTOOL_PATIENCE = 90
 
 
 class XServer:
@@ -63,12 +66,16 @@ class User:
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
 
-    def xdotool(self, *arguments, timeout=20):
-        return subprocess.run([XDOTOOL, *arguments], env=self.env, capture_output=True,
-                              text=True, timeout=timeout)
+    def xdotool(self, *arguments):
+        """xdotool's output; empty when it did not answer in time (the user looks again)."""
+        try:
+            return subprocess.run([XDOTOOL, *arguments], env=self.env, capture_output=True,
+                                  text=True, timeout=XDOTOOL_PATIENCE).stdout
+        except subprocess.TimeoutExpired:
+            return ""
 
     def dialog_shown(self):
-        return self.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE).stdout.split()
+        return self.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE).split()
 
     def note(self, what):
         self.notes.append(f"{what} after {time.monotonic() - self.started:.1f} s")

@@ -216,7 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, InteractiveSignOnXServer,
     ::testing::Values(
         ServerCase{"ServerThatResetsWithItsLastClient", {"-reset"}, false, kSignedTwiceReplies},
-        ServerCase{"ServerThatEndsWithItsLastClient", {"-terminate"}, false, kSignedTwiceReplies},
+        // The first dialog is the server's last client: the second finds no server.
+        ServerCase{"ServerThatEndsWithItsLastClient",
+                   {"-terminate"},
+                   false,
+                   {kAppended, kSigned, ErrorReply(5, 2, "The signing dialog could not be shown"),
+                    ReadReply(kSignedHello)}},
         ServerCase{"CookieTheHostHas", {"-auth", "COOKIE"}, true, kSignedTwiceReplies},
         ServerCase{"CookieTheHostLacks",
                    {"-auth", "COOKIE"},

@@ -22,8 +22,8 @@
 
 #include "platform/com_ptr.h"
 #include "platform/control_hosting.h"
+#include "platform/posix/isolation_seam.h"
 #include "platform/posix/qt/control_widget.h"
-#include "platform/posix/qt/display.h"
 #include "platform/window.h"
 
 namespace torvel {
@@ -88,7 +88,8 @@ void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& messag
 }
 
 // The one application object, made on first use and kept for the rest of the process; none
-// when another kind of application object exists or the window system does not start.
+// when another kind of application object exists. A window system that does not start ends the
+// process: dialogs run isolated, where that ends only the dialog.
 QApplication* Application() {
     if (QCoreApplication* existing = QCoreApplication::instance()) {
         return qobject_cast<QApplication*>(existing);
@@ -97,9 +98,8 @@ QApplication* Application() {
     static int argc = 1;
     static char name[] = "torvelhost";
     static char* argv[] = {name, nullptr};
-    QApplication* application = posix::StartApplication(argc, argv);
-    if (application)
-        FollowLanguage();
+    auto* application = new QApplication(argc, argv);
+    FollowLanguage();
     return application;
 }
 
@@ -293,6 +293,7 @@ class QtDialog final : public QDialog, public DialogWindow {
 
     void showEvent(QShowEvent* event) override {
         QDialog::showEvent(event);
+        posix::ReportWindowShown();
         if (front_on_show_) {
             front_on_show_ = false;
             raise();
