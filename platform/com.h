@@ -204,7 +204,14 @@ using VARIANTARG = VARIANT;
 void VariantInit(VARIANT* value);
 HRESULT VariantClear(VARIANT* value);
 
+// Data its owner lends the array: destroying the array leaves it alone.
+constexpr USHORT FADF_STATIC = 0x0002;
+
 SAFEARRAY* SafeArrayCreateVector(VARTYPE type, LONG lower_bound, ULONG count);
+// An array without data (one dimension only here): the caller sets its element size, bounds
+// and data.
+HRESULT SafeArrayAllocDescriptor(UINT dimensions, SAFEARRAY** array);
+HRESULT SafeArrayDestroyDescriptor(SAFEARRAY* array);
 HRESULT SafeArrayDestroy(SAFEARRAY* array);
 UINT SafeArrayGetDim(SAFEARRAY* array);
 UINT SafeArrayGetElemsize(SAFEARRAY* array);

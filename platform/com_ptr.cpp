@@ -86,6 +86,32 @@ Variant Variant::FromBytes(std::size_t size, const std::function<void(std::uint8
     return v;
 }
 
+LentBytes::LentBytes(std::span<const std::uint8_t> bytes) {
+    VariantInit(&v_);
+    SAFEARRAY* array = nullptr;
+    if (bytes.size() > std::numeric_limits<ULONG>::max() ||
+        FAILED(SafeArrayAllocDescriptor(1, &array))) {
+        return;
+    }
+    array->cbElements = 1;
+    array->fFeatures = FADF_STATIC;
+    // The callee reads through the array and never writes: the interface passes it [in].
+    array->pvData = const_cast<std::uint8_t*>(bytes.data());
+    array->rgsabound[0].cElements = static_cast<ULONG>(bytes.size());
+    array->rgsabound[0].lLbound = 0;
+    v_.vt = VT_ARRAY | VT_UI1;
+    v_.parray = array;
+}
+
+LentBytes::~LentBytes() {
+    if (v_.parray) {
+        // Without data, destroying the array touches no byte of it (Windows clears the data of a
+        // static array it destroys).
+        v_.parray->pvData = nullptr;
+        SafeArrayDestroyDescriptor(v_.parray);
+    }
+}
+
 Variant Variant::FromLongs(std::span<const LONG> values) {
     Variant v;
     SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(values.size()));

@@ -162,6 +162,24 @@ class Variant {
     VARIANT v_;
 };
 
+// A byte array that lends `bytes` to a call without copying them, for a VARIANT parameter the
+// callee only reads during the call (and copies what it keeps). The bytes must outlive it; it
+// never frees or clears them.
+class LentBytes {
+  public:
+    explicit LentBytes(std::span<const std::uint8_t> bytes);
+    LentBytes(const LentBytes&) = delete;
+    LentBytes& operator=(const LentBytes&) = delete;
+    ~LentBytes();
+
+    // The array could not be made.
+    bool IsEmpty() const { return v_.vt == VT_EMPTY; }
+    const VARIANT& Get() const { return v_; }
+
+  private:
+    VARIANT v_;
+};
+
 // Read access to the elements of a one-dimensional array of single bytes in a VARIANT. The
 // count is the upper bound minus the lower bound plus one of the first dimension. Anything else
 // (no array, more dimensions, wider elements) gives no view.

@@ -90,7 +90,8 @@ HRESULT CHostDlg::StartControl(ISigningControl& control) const {
             return control.SetCertificateFilter(kFilterKeyUsage, filter.Get());
         },
         [&] {
-            Variant document = Variant::FromBytes(m_pBuffer->Bytes());
+            // Lent, not copied: the control copies what it keeps.
+            const LentBytes document(m_pBuffer->Bytes());
             if (document.IsEmpty())
                 return E_OUTOFMEMORY;
             return control.LoadDocument(document.Get());

@@ -122,6 +122,25 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE type, LONG lower_bound, ULONG count) {
     return array;
 }
 
+HRESULT SafeArrayAllocDescriptor(UINT dimensions, SAFEARRAY** array) {
+    if (!array || dimensions != 1)
+        return E_INVALIDARG;
+    *array = static_cast<SAFEARRAY*>(std::calloc(1, sizeof(SAFEARRAY)));
+    if (!*array)
+        return E_OUTOFMEMORY;
+    (*array)->cDims = 1;
+    return S_OK;
+}
+
+HRESULT SafeArrayDestroyDescriptor(SAFEARRAY* array) {
+    if (!array)
+        return S_OK;
+    if (array->cLocks > 0)
+        return DISP_E_ARRAYISLOCKED;
+    std::free(array);
+    return S_OK;
+}
+
 HRESULT SafeArrayDestroy(SAFEARRAY* array) {
     if (!array)
         return S_OK;
@@ -132,7 +151,8 @@ HRESULT SafeArrayDestroy(SAFEARRAY* array) {
         for (ULONG i = 0; i < array->rgsabound[0].cElements; ++i)
             SysFreeString(texts[i]);
     }
-    std::free(array->pvData);
+    if (!(array->fFeatures & FADF_STATIC))
+        std::free(array->pvData);
     std::free(array);
     return S_OK;
 }

@@ -193,6 +193,26 @@ TEST(ByteArrayViewTest, CountsByTheBoundsAndLocksTheArrayWhileItLives) {
     EXPECT_TRUE(view->Bytes().empty());
 }
 
+// Lent bytes are read in place, and the lender's end neither frees nor clears them.
+TEST(LentBytesTest, ReadInPlaceAndLeftAsTheyWere) {
+    std::vector<std::uint8_t> bytes = {'%', 'P', 'D', 'F', 0, 0xFF};
+    const std::vector<std::uint8_t> before = bytes;
+    {
+        const LentBytes lent(bytes);
+        ASSERT_FALSE(lent.IsEmpty());
+        const auto view = ByteArrayView::Of(lent.Get());
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->Bytes().data(), bytes.data());
+        EXPECT_EQ(view->Bytes().size(), bytes.size());
+    }
+    EXPECT_EQ(bytes, before);
+
+    const LentBytes empty(std::span<const std::uint8_t>{});
+    const auto view = ByteArrayView::Of(empty.Get());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->Bytes().empty());
+}
+
 TEST(ByteArrayViewTest, RefusesWhatIsNoOneDimensionalByteArray) {
     Variant none;
     Variant number = Variant::FromLong(1);

@@ -1,5 +1,6 @@
 // The request operations of the context: the calls each makes with their arguments, what each
 // gives back, each call failing, and the challenge gate.
+#include <algorithm>
 #include <functional>
 
 #include "platform/text.h"
@@ -305,6 +306,46 @@ TEST_F(SignerTest, VerificationNeedsAChallengeAndDoesNotUseItUp) {
     ExpectError(context->VerifyChallenge("wrong"), TorvelError::FromCode(ERR_VERIFY_CHALLENGE));
     EXPECT_TRUE(context->ChallengeVerified());
     EXPECT_EQ(context->Challenge(), challenge);
+}
+
+// A PIN failure the component flags after LoginWithPin or SignDigest has a code of its own: a
+// page tells a wrong PIN, the last try and a blocked PIN apart without reading the message.
+TEST_F(SignerTest, PinFailuresHaveCodesOfTheirOwn) {
+    MakeReady();
+    MakeVerified();
+    // Where the query after each PIN-taking call falls in its operation's calls.
+    const auto query_after = [&](const std::string& call) {
+        const auto found = std::find_if(recorder.calls.begin(), recorder.calls.end(),
+                                        [&](const std::string& c) { return c.starts_with(call); });
+        return static_cast<std::size_t>(found - recorder.calls.begin()) + 1;
+    };
+    recorder.calls.clear();
+    ASSERT_EQ(context->Login("1234").code, ERR_NONE);
+    const std::size_t login_query = query_after("LoginWithPin");
+    recorder.calls.clear();
+    ASSERT_EQ(context->Sign("").error().code, ERR_NONE);
+    const std::size_t sign_query = query_after("SignDigest");
+
+    const struct {
+        LONG number;
+        std::int32_t login_code;
+        std::int32_t sign_code;
+    } cases[] = {{6, ERR_LOGIN_FAILED, ERR_LOGIN_FAILED},
+                 {15, ERR_PIN_FINAL_TRY, ERR_PIN_FINAL_TRY},
+                 {7, ERR_PIN_BLOCKED, ERR_PIN_BLOCKED},
+                 {8, ERR_LOGIN_FAILED, ERR_COM_CALL},
+                 {9, ERR_LOGIN_FAILED, ERR_COM_CALL}};
+    for (const auto& c : cases) {
+        const Fault fault{.flagged = true, .number = c.number, .message = u"PIN text"};
+        recorder.calls.clear();
+        recorder.fault = fault;
+        recorder.fault->at = login_query;
+        ExpectError(context->Login("1234"), {c.login_code, "PIN text"});
+        recorder.calls.clear();
+        recorder.fault = fault;
+        recorder.fault->at = sign_query;
+        ExpectError(context->Sign("").error(), {c.sign_code, "PIN text"});
+    }
 }
 
 TEST_F(SignerTest, TextsCrossTheComponentInTheAnsiCodePage) {
