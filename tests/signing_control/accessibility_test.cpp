@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -72,16 +73,19 @@ class Accessibility : public SigningControlTest {
         CHostDlg dialog(&buffer);
         QJsonObject tree;
         bool read = false;
-        WhileRunning([&] { return dialog.DoModal(nullptr); },
-                     [&] {
-                         QDialog* shown = ShownDialog();
-                         if (!shown || read)
-                             return;
-                         read = true;
-                         QTest::keyClicks(shown->findChild<QLineEdit*>("pin"), kTypedPin);
-                         tree = ReadTree();
-                         shown->reject();
-                     });
+        WhileRunning(
+            [&] { return dialog.DoModal(nullptr); },
+            [&] {
+                QDialog* shown = ShownDialog();
+                // Once the worker has read the document and the card.
+                if (!shown || read || !shown->findChild<QPushButton*>("sign")->isEnabled()) {
+                    return;
+                }
+                read = true;
+                QTest::keyClicks(shown->findChild<QLineEdit*>("pin"), kTypedPin);
+                tree = ReadTree();
+                shown->reject();
+            });
         return tree;
     }
 

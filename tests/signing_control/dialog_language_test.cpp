@@ -29,6 +29,13 @@ using ::testing::HasSubstr;
 // What translating marks the application with (components/signing_control/translations.cpp).
 constexpr char kLanguageProperty[] = "torvelSigningControlLanguage";
 
+// Whether the worker has read the document and the card: Sign is enabled then, and the status
+// line no longer tells of work in progress (those texts end in an ellipsis in every language).
+bool Ready(QDialog* shown) {
+    return shown->findChild<QPushButton*>("sign")->isEnabled() &&
+           !shown->findChild<QLabel*>("status")->text().endsWith(u'…');
+}
+
 class DialogLanguage : public SigningControlTest {
   protected:
     void SetUp() override {
@@ -45,10 +52,9 @@ class DialogLanguage : public SigningControlTest {
         WhileRunning([&] { return dialog.DoModal(nullptr); },
                      [&] {
                          QDialog* shown = ShownDialog();
-                         if (!shown || checked)
+                         if (!shown || checked || !Ready(shown))
                              return;
                          checked = true;
-                         QApplication::processEvents();
                          check(shown);
                          shown->reject();
                      });
@@ -149,7 +155,7 @@ TEST_F(DialogLanguage, EnglishSingularByte) {
     WhileRunning([&] { return dialog.DoModal(nullptr); },
                  [&] {
                      QDialog* shown = ShownDialog();
-                     if (!shown || checked)
+                     if (!shown || checked || !Ready(shown))
                          return;
                      checked = true;
                      EXPECT_THAT(shown->findChild<QLabel*>("documentFacts")->text().toStdString(),
