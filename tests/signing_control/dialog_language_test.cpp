@@ -30,10 +30,11 @@ using ::testing::HasSubstr;
 constexpr char kLanguageProperty[] = "torvelSigningControlLanguage";
 
 // Whether the worker has read the document and the card: Sign is enabled then, and the status
-// line no longer tells of work in progress (those texts end in an ellipsis in every language).
+// line no longer tells of work in progress (those texts hold an ellipsis in every language,
+// the pseudo-locale's too).
 bool Ready(QDialog* shown) {
     return shown->findChild<QPushButton*>("sign")->isEnabled() &&
-           !shown->findChild<QLabel*>("status")->text().endsWith(u'…');
+           !shown->findChild<QLabel*>("status")->text().contains(u'…');
 }
 
 class DialogLanguage : public SigningControlTest {
@@ -198,7 +199,11 @@ TEST_F(DialogLanguage, PseudoLocaleCutsNoText) {
     qApp->setProperty(kLanguageProperty, QStringLiteral("pseudo"));
     QCoreApplication::installTranslator(pseudo);
     WithDialog([](QDialog* shown) {
-        QApplication::processEvents();
+        // The layouts settle from the inside out, one posted request at a time.
+        for (int pass = 0; pass < 5; ++pass) {
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
         const QString artifact =
             QStringLiteral(TORVEL_TEST_ARTIFACT_DIR "/signing_dialog_pseudo.png");
         EXPECT_TRUE(shown->grab().toImage().save(artifact));
