@@ -89,6 +89,12 @@ QStringList SigningTexts::UnseenNotes(const pdf::UnseenBytes& unseen) {
                     nullptr, PluralOf(unseen.between_revisions))
                      .arg(Count(unseen.between_revisions));
     }
+    if (unseen.inside_revisions > 0) {
+        notes << tr("The document holds %1 bytes inside the revisions of the PDF that no "
+                    "cross-reference lists, which the view does not show.",
+                    nullptr, PluralOf(unseen.inside_revisions))
+                     .arg(Count(unseen.inside_revisions));
+    }
     return notes;
 }
 

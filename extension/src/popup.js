@@ -57,7 +57,6 @@ element("allow").addEventListener("click", () => {
     (allowed) => {
       element("status").textContent = allowed ? "" : api.i18n.getMessage("notAllowed");
       return render();
-showHostState();
     },
     (error) => {
       element("status").textContent = api.i18n.getMessage("couldNotAllow", [origin, error.message]);

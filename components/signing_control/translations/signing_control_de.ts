@@ -199,6 +199,13 @@ SHA-256: %3</numerusform>
         </translation>
     </message>
     <message numerus="yes">
+        <source>The document holds %1 bytes inside the revisions of the PDF that no cross-reference lists, which the view does not show.</source>
+        <translation>
+            <numerusform>Das Dokument enthält %1 Byte innerhalb der Revisionen des PDF, das kein Querverweis aufführt; die Ansicht zeigt es nicht.</numerusform>
+            <numerusform>Das Dokument enthält %1 Byte innerhalb der Revisionen des PDF, die kein Querverweis aufführt; die Ansicht zeigt sie nicht.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>The text holds %1 characters that are invisible, control the output or change the direction of the text; they are shown as [U+…] codes.</source>
         <translation>
             <numerusform>Der Text enthält %1 Zeichen, das unsichtbar ist, die Ausgabe steuert oder die Schreibrichtung ändert; es wird als [U+…]-Code angezeigt.</numerusform>

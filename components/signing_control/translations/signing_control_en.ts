@@ -199,6 +199,13 @@ SHA-256: %3</numerusform>
         </translation>
     </message>
     <message numerus="yes">
+        <source>The document holds %1 bytes inside the revisions of the PDF that no cross-reference lists, which the view does not show.</source>
+        <translation>
+            <numerusform>The document holds %1 byte inside the revisions of the PDF that no cross-reference lists, which the view does not show.</numerusform>
+            <numerusform>The document holds %1 bytes inside the revisions of the PDF that no cross-reference lists, which the view does not show.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>The text holds %1 characters that are invisible, control the output or change the direction of the text; they are shown as [U+…] codes.</source>
         <translation>
             <numerusform>The text holds %1 character that is invisible, controls the output or changes the direction of the text; it is shown as a [U+…] code.</numerusform>

@@ -199,6 +199,13 @@ SHA-256: %3</numerusform>
         </translation>
     </message>
     <message numerus="yes">
+        <source>The document holds %1 bytes inside the revisions of the PDF that no cross-reference lists, which the view does not show.</source>
+        <translation>
+            <numerusform>Dokumendis on %1 bait PDF-i versioonide sees, mida ükski ristviide ei loetle; vaade seda ei näita.</numerusform>
+            <numerusform>Dokumendis on %1 baiti PDF-i versioonide sees, mida ükski ristviide ei loetle; vaade neid ei näita.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>The text holds %1 characters that are invisible, control the output or change the direction of the text; they are shown as [U+…] codes.</source>
         <translation>
             <numerusform>Tekstis on %1 märk, mis on nähtamatu, juhib väljundit või muudab teksti suunda; see on näidatud [U+…] koodina.</numerusform>

@@ -199,6 +199,13 @@ SHA-256&#xa0;: %3</numerusform>
         </translation>
     </message>
     <message numerus="yes">
+        <source>The document holds %1 bytes inside the revisions of the PDF that no cross-reference lists, which the view does not show.</source>
+        <translation>
+            <numerusform>Le document contient %1 octet à l&apos;intérieur des révisions du PDF qu&apos;aucune table de références ne mentionne&#xa0;; l&apos;affichage ne le montre pas.</numerusform>
+            <numerusform>Le document contient %1 octets à l&apos;intérieur des révisions du PDF qu&apos;aucune table de références ne mentionne&#xa0;; l&apos;affichage ne les montre pas.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>The text holds %1 characters that are invisible, control the output or change the direction of the text; they are shown as [U+…] codes.</source>
         <translation>
             <numerusform>Le texte contient %1 caractère invisible, de contrôle ou qui change le sens du texte&#xa0;; il est affiché sous forme de code [U+…].</numerusform>
