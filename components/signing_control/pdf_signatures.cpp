@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QTimeZone>
 
 namespace torvel::signing_control {
 namespace {
@@ -35,10 +36,11 @@ QString ExistingSignaturesText(const Poppler::Document& pdf) {
             signature->validate(Poppler::FormFieldSignature::ValidateWithoutOCSPRevocationCheck);
         const QString signer =
             info.signerName().isEmpty() ? Tr("an unnamed signer") : info.signerName();
-        const QString time = info.signingTime() > 0
-                                 ? QDateTime::fromSecsSinceEpoch(info.signingTime(), Qt::UTC)
-                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))
-                                 : Tr("no time given");
+        const QString time =
+            info.signingTime() > 0
+                ? QDateTime::fromSecsSinceEpoch(info.signingTime(), QTimeZone::utc())
+                      .toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))
+                : Tr("no time given");
         text += Tr("Signed by %1, %2: %3\n").arg(signer, time, Verdict(info));
     }
     return text.trimmed();
