@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job as a new user meets it: a clean clone of the checkout's committed HEAD (as CI
-# clones it) in a fresh minimal Debian 12 root (tests/packaging/debian_root.sh), where
+# clones it) in a fresh minimal Debian root (tests/packaging/debian_root.sh: the release is
+# $TORVELHOST_DEBIAN_RELEASE, by default this machine's), where
 # `bash scripts/demo.sh`, run as the README says, installs its packages, builds the product and
 # must end its session with "Verified OK". A library the product's build asks for that the
 # `product` list does not install, or a tool of the session that the `demo` list does not,
@@ -14,7 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 start=$(date +%s)
 debian_root_start fresh_demo_test
 debian_root_clone "$root"
-echo "fresh_demo_test: bash scripts/demo.sh in a fresh Debian root, from a clone of" \
+echo "fresh_demo_test: bash scripts/demo.sh in a fresh Debian $debian_root_release root, from a clone of" \
   "$(git -C "$root/root/torvelhost" log -1 --format='%h %s')"
 in_root sh -c 'cd /root/torvelhost && bash scripts/demo.sh' >"$work/demo.log" 2>&1 ||
   { tail -n 40 "$work/demo.log" >&2; echo "fresh_demo_test: demo.sh failed" >&2; exit 1; }
