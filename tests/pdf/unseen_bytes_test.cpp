@@ -67,6 +67,9 @@ TEST(UnseenBytes, CountedFromTheCrossReferenceChain) {
     const std::size_t second_revision = Text(classic).size();
     PdfBytes cut = classic;
     cut.resize(cut.size() - 6);
+    // A trailer dictionary whose end a plain search for ">>" would misplace.
+    std::string closers = Text(classic);
+    closers.replace(closers.find("trailer\n<<"), 10, "trailer\n<< /Note (a >> b) % >>\n");
 
     const Case cases[] = {
         {"classic table", classic},
@@ -87,6 +90,7 @@ TEST(UnseenBytes, CountedFromTheCrossReferenceChain) {
         {"a revision the chain skips", UpdatedPdf(Text(classic).substr(8)), 0, false,
          classic.size() - 10},
         {"no end marker", cut, 0, false, 0, false},
+        {"\">>\" in a trailer's string and comment", PdfBytes(closers.begin(), closers.end())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
