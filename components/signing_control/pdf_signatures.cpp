@@ -2,6 +2,7 @@
 
 #include <poppler-form.h>
 #include <poppler-qt6.h>
+#include <poppler-version.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,14 +27,24 @@ QString Verdict(const Poppler::SignatureValidationInfo& info) {
     }
 }
 
+// The certificate's trust is not asked for, so nothing is fetched from the network. Poppler 24.05
+// moved validation to a call that checks the certificate in the background and deprecated the
+// other; without that check its first answer is the whole one.
+Poppler::SignatureValidationInfo Validate(const Poppler::FormFieldSignature& signature) {
+    constexpr auto kOptions = Poppler::FormFieldSignature::ValidateWithoutOCSPRevocationCheck;
+#if POPPLER_VERSION_MAJOR > 24 || (POPPLER_VERSION_MAJOR == 24 && POPPLER_VERSION_MINOR >= 5)
+    return signature.validateAsync(kOptions).first;
+#else
+    return signature.validate(kOptions);
+#endif
+}
+
 }  // namespace
 
 QString ExistingSignaturesText(const Poppler::Document& pdf) {
     QString text;
     for (const auto& signature : pdf.signatures()) {
-        // The certificate's trust is not asked for, so nothing is fetched from the network.
-        const Poppler::SignatureValidationInfo info =
-            signature->validate(Poppler::FormFieldSignature::ValidateWithoutOCSPRevocationCheck);
+        const Poppler::SignatureValidationInfo info = Validate(*signature);
         const QString signer =
             info.signerName().isEmpty() ? Tr("an unnamed signer") : info.signerName();
         const QString time =
