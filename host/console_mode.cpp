@@ -22,10 +22,10 @@ int RunConsoleMode(std::FILE* in, std::FILE* out, const ServeRequest& serve) {
         if (out) {
             std::fwrite(reply.data(), 1, reply.size(), out);
             std::fputc('\n', out);
+            // A pipe is fully buffered: each reply goes out before the next line is read.
+            std::fflush(out);
         }
     }
-    if (out)
-        std::fflush(out);
     return 0;
 }
 

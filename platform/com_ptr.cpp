@@ -1,6 +1,7 @@
 #include "platform/com_ptr.h"
 
 #include <cstring>
+#include <limits>
 
 #include "platform/ascii.h"
 #include "platform/text.h"
@@ -58,17 +59,26 @@ Variant Variant::FromDouble(double value) {
 }
 
 Variant Variant::FromBytes(std::span<const std::uint8_t> bytes) {
+    return FromBytes(bytes.size(), [&](std::uint8_t* out) {
+        if (!bytes.empty())
+            std::memcpy(out, bytes.data(), bytes.size());
+    });
+}
+
+Variant Variant::FromBytes(std::size_t size, const std::function<void(std::uint8_t*)>& write) {
     Variant v;
-    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    if (size > std::numeric_limits<ULONG>::max())
+        return v;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(size));
     if (!array)
         return v;
-    if (!bytes.empty()) {
+    if (size > 0) {
         void* data = nullptr;
         if (FAILED(SafeArrayAccessData(array, &data))) {
             SafeArrayDestroy(array);
             return v;
         }
-        std::memcpy(data, bytes.data(), bytes.size());
+        write(static_cast<std::uint8_t*>(data));
         SafeArrayUnaccessData(array);
     }
     v.v_.vt = VT_ARRAY | VT_UI1;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -138,6 +139,8 @@ class Variant {
     // A one-dimensional byte array with lower bound 0 holding a copy of `bytes`; an empty
     // Variant if the array cannot be made.
     static Variant FromBytes(std::span<const std::uint8_t> bytes);
+    // The same with `size` bytes that `write` puts straight into the array.
+    static Variant FromBytes(std::size_t size, const std::function<void(std::uint8_t*)>& write);
     // A one-dimensional array of 32-bit integers with lower bound 0.
     static Variant FromLongs(std::span<const LONG> values);
 

@@ -1,7 +1,9 @@
 #include "protocol/handlers.h"
 
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "protocol/reply.h"
 #include "protocol/reply_texts.h"
@@ -123,7 +125,12 @@ HandlerResult HandleReadBuffer(const Request& request, CSignerContext& context) 
     const auto size = request.Integer("size");
     if (!offset || !size)
         return WrongType();
-    auto window = context.ReadBuffer(*offset, *size);
+    // Both are 32-bit numbers: one beyond that range lies outside any buffer, and is not taken
+    // modulo 2^32 into it.
+    if (!std::in_range<std::int32_t>(*offset) || !std::in_range<std::int32_t>(*size))
+        return TorvelError::FromCode(ERR_INVALID_OFFSET);
+    auto window =
+        context.ReadBuffer(static_cast<std::int32_t>(*offset), static_cast<std::int32_t>(*size));
     if (!window.Ok())
         return window.error();
     // A window may be as long as the document: it goes into the reply without a copy.

@@ -75,6 +75,9 @@ CDigest::~CDigest() {
 }
 
 HRESULT CDigest::Fail(ErrorNumber number, std::string message) {
+    // A failed call may be a step of the signature the kept PIN waits for (the digest's text,
+    // the digest, the certificate): that signature will not come, so the PIN goes now.
+    m_signaturePin.Wipe();
     m_error = {number, std::move(message)};
     return S_OK;
 }
@@ -412,6 +415,8 @@ HRESULT CDigest::ReleaseDigest(LONG digest) {
 
 HRESULT CDigest::SignDigest(LONG digest, LONG certificate, VARIANT* signature) {
     ClearError();
+    // The PIN of the last login serves this signature and no other, whether it is made or not.
+    const std::unique_ptr<pkcs11::Secret> pin = m_signaturePin.Take();
     if (!signature)
         return E_POINTER;
     const auto value = m_digests.find(digest);
@@ -427,8 +432,6 @@ HRESULT CDigest::SignDigest(LONG digest, LONG certificate, VARIANT* signature) {
     if (!MayUsePrivateObjects())
         return Fail(pkcs11::ErrorFromRv(CKR_USER_NOT_LOGGED_IN));
 
-    // The PIN of the last login serves this signature and no other.
-    const std::unique_ptr<pkcs11::Secret> pin = m_signaturePin.Take();
     auto certificates = pkcs11::FindCertificates(*m_session);
     if (!certificates.Ok())
         return SessionFail(certificates.error());
@@ -510,6 +513,9 @@ HRESULT CDigest::DecodeText(BSTR text, VARIANT* data) {
 
 HRESULT CDigest::GenerateChallenge(LONG count, VARIANT* data) {
     ClearError();
+    // A new challenge starts the handshake again: no signature may follow before it is
+    // answered, so none is waiting for the kept PIN.
+    m_signaturePin.Wipe();
     if (!data)
         return E_POINTER;
     if (count < 1 || count > kMaxChallengeBytes) {

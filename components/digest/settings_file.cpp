@@ -1,9 +1,10 @@
 #include "components/digest/settings_file.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
+#include <utility>
+
+#include "platform/checked_library.h"
 
 namespace torvel::digest {
 
@@ -23,14 +24,21 @@ std::string ReadSettingsText(const std::string& path, std::string& error) {
     std::error_code missing;
     if (path.empty() || !std::filesystem::exists(path, missing))
         return {};
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) {
-        error = "Cannot read the settings file " + path;
-        return {};
+    // The settings name the PKCS#11 module to load: whoever may change them chooses the code
+    // that runs, so they are read only where that code could be loaded from.
+    CheckedText file = ReadCheckedFile(path);
+    switch (file.failure) {
+        case CheckedText::Failure::kNone:
+            return std::move(file.text);
+        case CheckedText::Failure::kUnsafe:
+            error = "Cannot use the settings file " + path + ": " + file.reason;
+            return {};
+        case CheckedText::Failure::kMissing:
+        case CheckedText::Failure::kUnreadable:
+            break;
     }
-    return text.str();
+    error = "Cannot read the settings file " + path;
+    return {};
 }
 
 std::string InvalidSettingsMessage(const std::string& path) {

@@ -16,7 +16,8 @@ namespace torvel::digest {
 std::optional<rapidjson::Document> ParseSettingsObject(std::string_view text);
 
 // The text of the settings file at `path`: empty when the path is empty or no file is there;
-// `error` is set, for the user, when the file is there but cannot be read.
+// `error` is set, for the user, when the file is there but cannot be read, or when someone but
+// root and the user may change it or a folder on the way to it (the rule of the code it names).
 std::string ReadSettingsText(const std::string& path, std::string& error);
 
 // The message for a settings file that is there but not valid.

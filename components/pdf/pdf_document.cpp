@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <string_view>
 
 #include "components/pdf/xref_chain.h"
@@ -123,9 +124,13 @@ Result<PdfDocumentFacts> Read(QPDF& qpdf, std::string_view pdf) {
     QPDFObjectHandle size = trailer.getKey("/Size");
     if (!size.isInteger())
         return Refusal(kDamaged);
-    facts.size = static_cast<int>(size.getIntValue());
+    // Counted wide, so that a number near the top cannot wrap into negative ones.
+    long long next_free = size.getIntValue();
     for (const auto& [object, entry] : qpdf.getXRefTable())
-        facts.size = std::max(facts.size, object.getObj() + 1);
+        next_free = std::max(next_free, static_cast<long long>(object.getObj()) + 1);
+    if (next_free < 1 || next_free > std::numeric_limits<int>::max() - kMaxNewObjects)
+        return Refusal(kDamaged);
+    facts.size = static_cast<int>(next_free);
     if (trailer.hasKey("/Info"))
         facts.info = trailer.getKey("/Info").unparse();
     if (trailer.hasKey("/ID"))

@@ -25,6 +25,10 @@ struct PdfRef {
 // writes anew.
 using PdfEntries = std::vector<std::string>;
 
+// Object numbers are ints here, as in qpdf: an update may add this many after the document's
+// own.
+constexpr int kMaxNewObjects = 8;
+
 struct PdfDocumentFacts {
     std::size_t last_xref_offset = 0;  // where startxref points
     bool xref_stream = false;          // the last section is a cross-reference stream
@@ -46,8 +50,9 @@ struct PdfDocumentFacts {
 };
 
 // Fails, with a message for the user, for a document that does not start with "%PDF-" or that
-// qpdf cannot read without repairs, an encrypted one, and one whose certification allows no
-// further change.
+// qpdf cannot read without repairs, one whose cross-reference chain cannot be followed exactly
+// or within its budget, one with no room for kMaxNewObjects more object numbers, an encrypted
+// one, and one whose certification allows no further change. Never throws.
 Result<PdfDocumentFacts> ReadPdfDocument(std::string_view pdf);
 
 }  // namespace torvel::pdf

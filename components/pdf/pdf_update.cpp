@@ -71,13 +71,14 @@ PdfUpdate AppendUpdate(std::span<const std::uint8_t> original, const PdfDocument
                        const std::vector<PdfObject>& objects, int size) {
     PdfUpdate update;
     std::vector<std::uint8_t>& out = update.bytes;
-    out.assign(original.begin(), original.end());
-    if (!out.empty() && out.back() != '\n' && out.back() != '\r')
+    if (!original.empty() && original.back() != '\n' && original.back() != '\r')
         out.push_back('\n');
+    // Offsets in the cross-reference section count from the start of the original document.
+    const std::size_t base = original.size();
 
     std::vector<Entry> entries;
     for (const PdfObject& object : objects) {
-        entries.push_back({object.ref, out.size()});
+        entries.push_back({object.ref, base + out.size()});
         Append(out, std::to_string(object.ref.number) + " " +
                         std::to_string(object.ref.generation) + " obj\n");
         update.offsets.push_back(out.size());
@@ -85,7 +86,7 @@ PdfUpdate AppendUpdate(std::span<const std::uint8_t> original, const PdfDocument
         Append(out, "\nendobj\n");
     }
 
-    const std::size_t section = out.size();
+    const std::size_t section = base + out.size();
     if (!facts.xref_stream) {
         std::sort(entries.begin(), entries.end(),
                   [](const Entry& a, const Entry& b) { return a.ref.number < b.ref.number; });

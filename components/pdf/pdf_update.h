@@ -1,6 +1,6 @@
-// Writes an incremental update: new objects and new versions of existing ones after the
-// original bytes, which stay as they are, and a cross-reference section of the document's own
-// kind that points back to the one before.
+// Writes an incremental update: new objects and new versions of existing ones to go after the
+// original bytes, which stay as they are and are not copied, and a cross-reference section of
+// the document's own kind that points back to the one before.
 #pragma once
 
 #include <cstddef>
@@ -19,11 +19,12 @@ struct PdfObject {
 };
 
 struct PdfUpdate {
-    std::vector<std::uint8_t> bytes;   // the original document, then the update
+    // What follows the original document: a line end when it ends without one, then the update.
+    std::vector<std::uint8_t> bytes;
     std::vector<std::size_t> offsets;  // where each object's body starts in `bytes`
 };
 
-// Appends `objects` and a cross-reference section: a table after a table, a stream after a
+// Writes `objects` and a cross-reference section: a table after a table, a stream after a
 // stream, each with /Prev, /Root and the trailer's /Info and /ID. `size` is one more than the
 // highest object number in use, `objects` included.
 PdfUpdate AppendUpdate(std::span<const std::uint8_t> original, const PdfDocumentFacts& facts,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <new>
 #include <set>
 #include <string_view>
 
@@ -21,6 +22,7 @@ constexpr double kStampWidth = 220;
 constexpr double kStampHeight = 40;
 constexpr double kStampMargin = 36;
 constexpr std::size_t kStampNameLength = 40;
+constexpr char kTooLarge[] = "The PDF is too large to sign";
 
 std::string Join(const std::vector<std::string>& items) {
     std::string text;
@@ -87,18 +89,8 @@ void Overwrite(std::vector<std::uint8_t>& bytes, std::size_t at, std::string_vie
     std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> PreparedSignature::Covered() const {
-    std::vector<std::uint8_t> covered(bytes.begin(),
-                                      bytes.begin() + static_cast<std::ptrdiff_t>(gap_begin));
-    covered.insert(covered.end(), bytes.begin() + static_cast<std::ptrdiff_t>(gap_end),
-                   bytes.end());
-    return covered;
-}
-
-Result<PreparedSignature> PrepareSignature(std::span<const std::uint8_t> pdf,
-                                           const SignatureRequest& request) {
+Result<PreparedSignature> Prepare(std::span<const std::uint8_t> pdf,
+                                  const SignatureRequest& request) {
     auto read = ReadPdfDocument(AsText(pdf));
     if (!read.Ok())
         return read.error();
@@ -148,20 +140,37 @@ Result<PreparedSignature> PrepareSignature(std::span<const std::uint8_t> pdf,
 
     PdfUpdate update = AppendUpdate(pdf, facts, objects, size);
     PreparedSignature prepared;
+    prepared.original = pdf;
     prepared.room = request.contents_room;
-    prepared.gap_begin = update.offsets.front() + dictionary.contents_at;
+    prepared.gap_begin = pdf.size() + update.offsets.front() + dictionary.contents_at;
     prepared.gap_end = prepared.gap_begin + dictionary.contents_size;
     const std::string fields =
-        ByteRangeFields(prepared.gap_begin, prepared.gap_end, update.bytes.size());
+        ByteRangeFields(prepared.gap_begin, prepared.gap_end, pdf.size() + update.bytes.size());
     if (fields.empty())
-        return Error{"The PDF is too large to sign"};
+        return Error{kTooLarge};
     Overwrite(update.bytes, update.offsets.front() + dictionary.byte_range_at, fields);
-    prepared.bytes = std::move(update.bytes);
+    prepared.update = std::move(update.bytes);
     return prepared;
 }
 
-Result<std::vector<std::uint8_t>> FinishSignature(PreparedSignature prepared,
-                                                  std::span<const std::uint8_t> cms) {
+}  // namespace
+
+std::array<std::span<const std::uint8_t>, 3> PreparedSignature::Covered() const {
+    const std::span<const std::uint8_t> added(update);
+    return {original, added.first(gap_begin - original.size()),
+            added.subspan(gap_end - original.size())};
+}
+
+Result<PreparedSignature> PrepareSignature(std::span<const std::uint8_t> pdf,
+                                           const SignatureRequest& request) {
+    try {
+        return Prepare(pdf, request);
+    } catch (const std::bad_alloc&) {
+        return Error{kTooLarge};
+    }
+}
+
+Result<BytePieces> FinishSignature(PreparedSignature prepared, std::span<const std::uint8_t> cms) {
     if (cms.size() > prepared.room)
         return Error{"The signature is larger than the room kept for it in the PDF"};
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -170,8 +179,8 @@ Result<std::vector<std::uint8_t>> FinishSignature(PreparedSignature prepared,
         hex += kDigits[byte >> 4];
         hex += kDigits[byte & 0xF];
     }
-    Overwrite(prepared.bytes, prepared.gap_begin + 1, hex);
-    return std::move(prepared.bytes);
+    Overwrite(prepared.update, prepared.gap_begin - prepared.original.size() + 1, hex);
+    return BytePieces{.body = prepared.original, .tail = std::move(prepared.update)};
 }
 
 }  // namespace torvel::pdf

@@ -1,8 +1,10 @@
 // Signs a PDF as a PDF, all but the CMS: the original bytes unchanged, then an incremental update
 // with a signature field on the last page whose signature dictionary keeps room for a CMS over
 // every byte but its own /Contents. The caller makes that CMS over Covered() and puts it in.
+// The original is read in place and never copied here: the update is written beside it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "components/pdf/byte_pieces.h"
 #include "components/pdf/error.h"
 
 namespace torvel::pdf {
@@ -24,22 +27,28 @@ struct SignatureRequest {
 };
 
 struct PreparedSignature {
-    std::vector<std::uint8_t> bytes;  // the signed PDF, its /Contents still zeros
-    std::size_t gap_begin = 0;        // /Contents' hex string, angle brackets included
+    // The signed PDF is `original` then `update`, its /Contents still zeros. Borrowed: the
+    // caller keeps the original alive as long as this and what FinishSignature makes of it.
+    std::span<const std::uint8_t> original;
+    std::vector<std::uint8_t> update;
+    // /Contents' hex string, angle brackets included, as offsets in the whole signed PDF.
+    std::size_t gap_begin = 0;
     std::size_t gap_end = 0;
     std::size_t room = 0;
 
-    // What the byte range covers: every byte but the gap.
-    std::vector<std::uint8_t> Covered() const;
+    // What the byte range covers, every byte but the gap, in the order a hash reads it: the
+    // original, the update before the gap, the update after it.
+    std::array<std::span<const std::uint8_t>, 3> Covered() const;
 };
 
 // Fails, with a message for the user, for a PDF that cannot be signed as a PDF (see
-// ReadPdfDocument) and one too large for the byte range's fields.
+// ReadPdfDocument) and one too large for the byte range's fields or for the memory there is.
+// Never throws.
 Result<PreparedSignature> PrepareSignature(std::span<const std::uint8_t> pdf,
                                            const SignatureRequest& request);
 
-// The signed PDF with `cms` in /Contents; fails when it is larger than the room kept.
-Result<std::vector<std::uint8_t>> FinishSignature(PreparedSignature prepared,
-                                                  std::span<const std::uint8_t> cms);
+// The signed PDF with `cms` in /Contents, as the original followed by the update; fails when
+// the CMS is larger than the room kept.
+Result<BytePieces> FinishSignature(PreparedSignature prepared, std::span<const std::uint8_t> cms);
 
 }  // namespace torvel::pdf

@@ -23,8 +23,15 @@ struct UnseenBytes {
     // Between revisions the chain visits, in stretches that hold no object or cross-reference of
     // the chain (blanks at their edges aside).
     std::size_t between_revisions = 0;
+    // Inside revisions the chain visits, in stretches that no object the chain lists, no
+    // cross-reference section and no trailer covers (blanks at their edges aside, and the
+    // header line with the binary comment line after it): an object no section lists stays
+    // out of view until an update lists it.
+    std::size_t inside_revisions = 0;
 };
 
+// Never throws: a document whose chain would take more memory than there is counts as one whose
+// chain cannot be followed.
 UnseenBytes CountUnseenBytes(std::span<const std::uint8_t> pdf);
 
 }  // namespace torvel::pdf

@@ -1,27 +1,32 @@
 #include "components/pdf/xref_chain.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "components/pdf/budget.h"
 
 namespace torvel::pdf {
 namespace {
 
 constexpr std::string_view kStartXref = "startxref";
 constexpr std::string_view kEndMarker = "%%EOF";
-// Bounds against hostile files: sections followed, decoded cross-reference stream bytes, and the
-// digits of one number.
+// Bounds against hostile files beyond the budget: sections followed, the digits of one number
+// and the bytes of one field of a cross-reference stream row.
 constexpr std::size_t kMaxSections = 4096;
-constexpr std::size_t kMaxStreamRows = std::size_t{64} << 20;
 constexpr std::size_t kMaxDigits = 18;
 constexpr int kMaxFieldWidth = 8;
 
@@ -75,17 +80,21 @@ void SkipLineEnds(Cursor& cursor) {
     }
 }
 
-// Collects decoded stream data, refusing more than a cross-reference stream can sensibly hold.
+// Collects decoded stream data, refusing more than is left of the budget.
 class BoundedSink : public Pipeline {
   public:
-    BoundedSink() : Pipeline("cross-reference stream", nullptr) {}
+    explicit BoundedSink(std::size_t limit)
+        : Pipeline("cross-reference stream", nullptr), limit_(limit) {}
     void write(unsigned char const* data, size_t length) override {
-        if (length > kMaxStreamRows - bytes.size())
-            throw std::length_error("cross-reference stream too large");
+        if (length > limit_ - bytes.size())
+            throw std::length_error("cross-reference streams beyond the budget");
         bytes.append(reinterpret_cast<const char*>(data), length);
     }
     void finish() override {}
     std::string bytes;
+
+  private:
+    std::size_t limit_;
 };
 
 std::optional<std::size_t> DirectCount(QPDFObjectHandle object) {
@@ -94,10 +103,21 @@ std::optional<std::size_t> DirectCount(QPDFObjectHandle object) {
     return static_cast<std::size_t>(object.getIntValue());
 }
 
+// An in-use entry: the object a section lists and where it says the object starts.
+struct Entry {
+    std::size_t number = 0;
+    std::size_t generation = 0;
+    std::size_t offset = 0;
+};
+
 class ChainReader {
   public:
+    // qpdf reads the document in place: the buffer borrows its bytes and only reads them.
     explicit ChainReader(std::string_view pdf)
-        : text_(pdf), input_(std::make_shared<BufferInputSource>("document", std::string(text_))) {
+        : text_(pdf),
+          borrowed_(reinterpret_cast<unsigned char*>(const_cast<char*>(pdf.data())), pdf.size()),
+          input_(std::make_shared<BufferInputSource>("document", &borrowed_, false)),
+          budget_(BudgetFor(pdf.size())) {
         context_.setSuppressWarnings(true);
         context_.emptyPDF();
     }
@@ -109,6 +129,9 @@ class ChainReader {
         Cursor cursor(text_, keyword + kStartXref.size());
         cursor.SkipWhite();
         auto next = cursor.Number();
+        // qpdf reads "123=" as 123, where another reader may see no number at all.
+        if (!cursor.AtEnd() && !IsWhite(text_[cursor.at()]) && text_[cursor.at()] != '%')
+            return std::nullopt;
         XrefChain chain;
         chain.final_startxref = keyword;
         std::set<std::size_t> visited;
@@ -117,10 +140,10 @@ class ChainReader {
             auto prev = ReadSection(*next, section);
             if (!prev)
                 return std::nullopt;
-            chain.sections.push_back(std::move(section));
+            chain.sections.push_back(section);
             next = *prev;
         }
-        if (chain.sections.empty())
+        if (chain.sections.empty() || !PlaceObjects(chain))
             return std::nullopt;
         return chain;
     }
@@ -136,18 +159,18 @@ class ChainReader {
         std::optional<QPDFObjectHandle> trailer;
         std::size_t end = 0;
         if (text_.substr(offset, 4) == "xref") {
-            trailer = ReadTable(offset, section.object_offsets, end);
+            trailer = ReadTable(offset, end);
             if (trailer) {
                 if (auto hybrid = DirectCount(trailer->getKey("/XRefStm"))) {
-                    std::size_t ignored = 0;
-                    section.object_offsets.push_back(*hybrid);
-                    if (!ReadStream(*hybrid, section.object_offsets, ignored))
+                    std::size_t hybrid_end = 0;
+                    if (!ReadStream(*hybrid, hybrid_end))
                         return std::nullopt;
+                    unlisted_.push_back({*hybrid, hybrid_end});
                 }
             }
         } else {
             section.stream = true;
-            trailer = ReadStream(offset, section.object_offsets, end);
+            trailer = ReadStream(offset, end);
         }
         if (!trailer)
             return std::nullopt;
@@ -221,20 +244,26 @@ class ChainReader {
         return static_cast<std::size_t>(input_->tell());
     }
 
+    // Takes `count` more entries out of the budget.
+    bool Spend(std::size_t count) {
+        if (count > budget_.entries)
+            return false;
+        budget_.entries -= count;
+        return true;
+    }
+
     // A table: "xref", subsections of "first count" and their entries, "trailer" and a dictionary.
-    std::optional<QPDFObjectHandle> ReadTable(std::size_t offset, std::vector<std::size_t>& objects,
-                                              std::size_t& end) {
+    std::optional<QPDFObjectHandle> ReadTable(std::size_t offset, std::size_t& end) {
         Cursor cursor(text_, offset + 4);
         for (;;) {
             cursor.SkipWhite();
             if (cursor.Take("trailer"))
                 return ParseAt(cursor.at(), end);
-            if (!cursor.Number())
-                return std::nullopt;
+            const auto first = cursor.Number();
             cursor.SkipWhite();
             const auto count = cursor.Number();
             // Each entry takes at least "0 0 n".
-            if (!count || *count > (text_.size() - cursor.at()) / 5)
+            if (!first || !count || *count > (text_.size() - cursor.at()) / 5 || !Spend(*count))
                 return std::nullopt;
             for (std::size_t i = 0; i < *count; ++i) {
                 cursor.SkipWhite();
@@ -245,7 +274,7 @@ class ChainReader {
                 if (!object_offset || !generation)
                     return std::nullopt;
                 if (cursor.Take('n'))
-                    objects.push_back(*object_offset);
+                    entries_.push_back({*first + i, *generation, *object_offset});
                 else if (!cursor.Take('f'))
                     return std::nullopt;
             }
@@ -253,9 +282,7 @@ class ChainReader {
     }
 
     // A stream: "N G obj", its dictionary with /W (and /Index), the rows, "endstream", "endobj".
-    std::optional<QPDFObjectHandle> ReadStream(std::size_t offset,
-                                               std::vector<std::size_t>& objects,
-                                               std::size_t& end) {
+    std::optional<QPDFObjectHandle> ReadStream(std::size_t offset, std::size_t& end) {
         if (offset >= text_.size())
             return std::nullopt;
         Cursor cursor(text_, offset);
@@ -269,7 +296,9 @@ class ChainReader {
             return std::nullopt;
         std::size_t after = 0;
         auto dictionary = ParseAt(cursor.at(), after);
-        if (!dictionary)
+        // qpdf reads a stream without /Type /XRef as the newest section but refuses it when a
+        // /Prev leads there.
+        if (!dictionary || !dictionary->getKey("/Type").isNameAndEquals("/XRef"))
             return std::nullopt;
         cursor = Cursor(text_, after);
         cursor.SkipWhite();
@@ -281,6 +310,7 @@ class ChainReader {
         const auto length = DirectCount(dictionary->getKey("/Length"));
         if (!length || *length > text_.size() - cursor.at())
             return std::nullopt;
+        // qpdf decodes only stream data it holds: this copies the cross-reference stream alone.
         const std::string raw(text_.substr(cursor.at(), *length));
         cursor = Cursor(text_, cursor.at() + *length);
         cursor.SkipWhite();
@@ -290,13 +320,59 @@ class ChainReader {
         cursor.SkipWhite();
         if (cursor.Take("endobj"))
             end = cursor.at();
-        if (!ReadRows(*dictionary, raw, objects))
+        if (!ReadRows(*dictionary, raw))
             return std::nullopt;
         return dictionary;
     }
 
-    bool ReadRows(QPDFObjectHandle dictionary, const std::string& raw,
-                  std::vector<std::size_t>& objects) {
+    // The object numbers the rows stand for: /Index's pairs of first number and count, or
+    // every number below /Size.
+    static std::optional<std::vector<std::pair<std::size_t, std::size_t>>> Subsections(
+        QPDFObjectHandle dictionary) {
+        QPDFObjectHandle index = dictionary.getKey("/Index");
+        if (index.isNull()) {
+            const auto size = DirectCount(dictionary.getKey("/Size"));
+            if (!size)
+                return std::nullopt;
+            return std::vector<std::pair<std::size_t, std::size_t>>{{0, *size}};
+        }
+        if (!index.isArray() || index.getArrayNItems() % 2 != 0)
+            return std::nullopt;
+        std::vector<std::pair<std::size_t, std::size_t>> subsections;
+        for (int i = 0; i < index.getArrayNItems(); i += 2) {
+            const auto first = DirectCount(index.getArrayItem(i));
+            const auto count = DirectCount(index.getArrayItem(i + 1));
+            if (!first || !count)
+                return std::nullopt;
+            subsections.emplace_back(*first, *count);
+        }
+        return subsections;
+    }
+
+    // A predictor's row is the stream's row: qpdf allocates and clears a buffer of /Columns
+    // times /Colors times the bits per component before it decodes a byte.
+    static bool SmallPredictor(QPDFObjectHandle parameters, int row) {
+        if (parameters.isArray()) {
+            for (QPDFObjectHandle each : parameters.getArrayAsVector()) {
+                if (!SmallPredictor(each, row))
+                    return false;
+            }
+            return true;
+        }
+        if (!parameters.isDictionary())
+            return true;
+        for (const auto& [key, most] : {std::pair{"/Columns", row}, std::pair{"/Colors", 1},
+                                        std::pair{"/BitsPerComponent", 8}}) {
+            if (!parameters.hasKey(key))
+                continue;
+            const auto value = DirectCount(parameters.getKey(key));
+            if (!value || *value > static_cast<std::size_t>(most))
+                return false;
+        }
+        return true;
+    }
+
+    bool ReadRows(QPDFObjectHandle dictionary, const std::string& raw) {
         QPDFObjectHandle widths = dictionary.getKey("/W");
         if (!widths.isArray() || widths.getArrayNItems() != 3)
             return false;
@@ -309,9 +385,10 @@ class ChainReader {
             width[i] = static_cast<int>(*value);
             row += width[i];
         }
-        if (row == 0)
+        const auto subsections = Subsections(dictionary);
+        if (row == 0 || !subsections || !SmallPredictor(dictionary.getKey("/DecodeParms"), row))
             return false;
-        BoundedSink rows;
+        BoundedSink rows(budget_.decoded_bytes);
         try {
             QPDFObjectHandle stream = context_.newStream();
             stream.replaceStreamData(raw, dictionary.getKey("/Filter"),
@@ -321,33 +398,126 @@ class ChainReader {
         } catch (const std::exception&) {
             return false;
         }
+        budget_.decoded_bytes -= rows.bytes.size();
+        const std::size_t count = rows.bytes.size() / static_cast<std::size_t>(row);
+        if (!Spend(count))
+            return false;
         const auto* data = reinterpret_cast<const std::uint8_t*>(rows.bytes.data());
-        for (std::size_t at = 0; at + static_cast<std::size_t>(row) <= rows.bytes.size();
-             at += static_cast<std::size_t>(row)) {
-            std::size_t field[3] = {1, 0, 0};
-            std::size_t k = at;
-            for (int i = 0; i < 3; ++i) {
-                if (width[i] == 0)
-                    continue;
-                field[i] = 0;
-                for (int b = 0; b < width[i]; ++b)
-                    field[i] = (field[i] << 8) | data[k++];
+        std::size_t at = 0;
+        std::size_t left = count;
+        for (const auto& [first, listed] : *subsections) {
+            for (std::size_t i = 0; i < listed && left > 0; ++i, --left) {
+                std::size_t field[3] = {1, 0, 0};
+                for (int f = 0; f < 3; ++f) {
+                    if (width[f] == 0)
+                        continue;
+                    field[f] = 0;
+                    for (int b = 0; b < width[f]; ++b)
+                        field[f] = (field[f] << 8) | data[at++];
+                }
+                if (field[0] == 1)
+                    entries_.push_back({first + i, field[2], field[1]});
             }
-            if (field[0] == 1)
-                objects.push_back(field[1]);
         }
         return true;
     }
 
+    // Checks that each entry's offset holds the object it lists, as a reader that reads it
+    // there would, and finds where each object ends. An object ends at the latest where the
+    // next thing the chain places begins, so the work is one pass over the file.
+    bool PlaceObjects(XrefChain& chain) {
+        std::vector<std::size_t> starts;
+        starts.reserve(entries_.size() + chain.sections.size() + unlisted_.size());
+        for (const Entry& entry : entries_)
+            starts.push_back(entry.offset);
+        for (const XrefSection& section : chain.sections)
+            starts.push_back(section.offset);
+        for (const ObjectSpan& span : unlisted_)
+            starts.push_back(span.begin);
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+
+        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            return a.offset != b.offset ? a.offset < b.offset : a.number < b.number;
+        });
+        chain.objects = std::move(unlisted_);
+        const Entry* placed = nullptr;
+        for (const Entry& entry : entries_) {
+            if (placed && placed->offset == entry.offset) {
+                if (placed->number != entry.number || placed->generation != entry.generation)
+                    return false;
+                continue;
+            }
+            placed = &entry;
+            Cursor cursor(text_, entry.offset);
+            cursor.SkipWhite();
+            if (cursor.Number() != entry.number)
+                return false;
+            cursor.SkipWhite();
+            if (cursor.Number() != entry.generation)
+                return false;
+            cursor.SkipWhite();
+            if (!cursor.Take("obj"))
+                return false;
+            const auto next = std::upper_bound(starts.begin(), starts.end(), entry.offset);
+            const std::size_t limit = next == starts.end() ? text_.size() : *next;
+            chain.objects.push_back({entry.offset, ObjectEnd(cursor.at(), limit)});
+        }
+        std::sort(chain.objects.begin(), chain.objects.end(),
+                  [](const ObjectSpan& a, const ObjectSpan& b) { return a.begin < b.begin; });
+        return true;
+    }
+
+    // Past the "endobj" of an object whose value starts at `at`, read token by token (strings
+    // and comments may hold any keyword), a stream's data skipped to its "endstream".
+    std::size_t ObjectEnd(std::size_t at, std::size_t limit) {
+        std::size_t end = at;
+        try {
+            input_->seek(static_cast<qpdf_offset_t>(at), SEEK_SET);
+            QPDFTokenizer tokenizer;
+            for (;;) {
+                const QPDFTokenizer::Token token = tokenizer.readToken(input_, "object", true);
+                const auto after = static_cast<std::size_t>(input_->tell());
+                const auto type = token.getType();
+                if (after > limit || type == QPDFTokenizer::tt_bad ||
+                    type == QPDFTokenizer::tt_eof) {
+                    return end;
+                }
+                end = after;
+                if (token.isWord("endobj"))
+                    return end;
+                if (token.isWord("stream"))
+                    break;
+            }
+        } catch (const std::exception&) {
+            return end;
+        }
+        const std::size_t data_end = text_.substr(0, limit).find("endstream", end);
+        if (data_end == std::string_view::npos)
+            return end;
+        Cursor cursor(text_.substr(0, limit), data_end + 9);
+        end = cursor.at();
+        cursor.SkipWhite();
+        return cursor.Take("endobj") ? cursor.at() : end;
+    }
+
     std::string_view text_;
+    Buffer borrowed_;
     std::shared_ptr<InputSource> input_;
     QPDF context_;
+    Budget budget_;
+    std::vector<Entry> entries_;
+    std::vector<ObjectSpan> unlisted_;  // objects the chain reads without an entry for them
 };
 
 }  // namespace
 
 std::optional<XrefChain> FollowXrefChain(std::string_view pdf) {
-    return ChainReader(pdf).Follow();
+    try {
+        return ChainReader(pdf).Follow();
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace torvel::pdf

@@ -23,9 +23,10 @@ std::string SignerName(std::span<const std::uint8_t> certificate) {
 
 }  // namespace
 
-pkcs11::Result<Bytes> SignPdf(std::span<const std::uint8_t> document,
-                              std::span<const std::uint8_t> certificate,
-                              const PdfSignatureOptions& options, const DigestSigner& sign) {
+pkcs11::Result<pdf::BytePieces> SignPdf(std::span<const std::uint8_t> document,
+                                        std::span<const std::uint8_t> certificate,
+                                        const PdfSignatureOptions& options,
+                                        const DigestSigner& sign) {
     auto prepared =
         pdf::PrepareSignature(document, {.signer = SignerName(certificate),
                                          .time = options.time,
@@ -33,7 +34,8 @@ pkcs11::Result<Bytes> SignPdf(std::span<const std::uint8_t> document,
                                          .contents_room = certificate.size() + kContentsSpare});
     if (!prepared.Ok())
         return Refusal(prepared.error());
-    auto cms = MakePadesSignedData(prepared->Covered(), certificate, sign);
+    const auto covered = prepared->Covered();
+    auto cms = MakePadesSignedData(covered, certificate, sign);
     if (!cms.Ok())
         return cms.error();
     auto signed_pdf = pdf::FinishSignature(std::move(prepared.value()), *cms);

@@ -19,8 +19,10 @@ struct PdfSignatureOptions {
 };
 
 // The signer's name (/Name and the stamp) is the certificate's common name, else its subject.
-pkcs11::Result<Bytes> SignPdf(std::span<const std::uint8_t> document,
-                              std::span<const std::uint8_t> certificate,
-                              const PdfSignatureOptions& options, const DigestSigner& sign);
+// The result's body borrows `document`.
+pkcs11::Result<pdf::BytePieces> SignPdf(std::span<const std::uint8_t> document,
+                                        std::span<const std::uint8_t> certificate,
+                                        const PdfSignatureOptions& options,
+                                        const DigestSigner& sign);
 
 }  // namespace torvel::signing_control

@@ -7,10 +7,11 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "components/signing_control/attached_content.h"
 
 namespace torvel::signing_control {
 namespace {
@@ -27,7 +28,6 @@ using SigningCertPtr =
 
 // Which signed attributes beside content type and message digest the signer info carries.
 struct Profile {
-    bool detached = false;
     bool signing_time = true;
     bool signing_certificate = false;
 };
@@ -37,13 +37,28 @@ pkcs11::Error Failure(std::string message) {
     return {pkcs11::ErrorKind::kInvalidArgument, CKR_OK, std::move(message)};
 }
 
-Bytes Sha256(std::span<const std::uint8_t> data) {
+using DigestContextPtr = std::unique_ptr<EVP_MD_CTX, Deleter<EVP_MD_CTX, EVP_MD_CTX_free>>;
+
+// The SHA-256 of the pieces read in order; empty on failure.
+Bytes Sha256(std::span<const std::span<const std::uint8_t>> pieces) {
+    DigestContextPtr context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return {};
+    for (const std::span<const std::uint8_t> piece : pieces) {
+        if (EVP_DigestUpdate(context.get(), piece.data(), piece.size()) != 1)
+            return {};
+    }
     Bytes digest(EVP_MAX_MD_SIZE);
     unsigned int length = 0;
-    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
         return {};
     digest.resize(length);
     return digest;
+}
+
+Bytes Sha256(std::span<const std::uint8_t> data) {
+    const std::span<const std::uint8_t> pieces[] = {data};
+    return Sha256(pieces);
 }
 
 void AppendDerLength(Bytes& out, std::size_t length) {
@@ -99,40 +114,25 @@ bool AddSigningCertificate(CMS_SignerInfo* info, X509* certificate) {
     return added == 1;
 }
 
-pkcs11::Result<Bytes> Make(std::span<const std::uint8_t> document,
+// The detached SignedData over content whose SHA-256 is `message_digest`.
+pkcs11::Result<Bytes> Make(std::span<const std::uint8_t> message_digest,
                            std::span<const std::uint8_t> certificate, Profile profile,
                            const DigestSigner& sign) {
-    const bool detached = profile.detached;
-    if (document.size() > INT_MAX)
-        return Failure("The document is too large to sign");
     const unsigned char* p = certificate.data();
     X509Ptr signer(d2i_X509(nullptr, &p, static_cast<long>(certificate.size())));
     EVP_PKEY* public_key = signer ? X509_get0_pubkey(signer.get()) : nullptr;
     if (!public_key)
         return Failure("The signing certificate cannot be read");
 
-    CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr,
-                        CMS_PARTIAL | CMS_BINARY | (detached ? CMS_DETACHED : 0)));
+    CmsPtr cms(
+        CMS_sign(nullptr, nullptr, nullptr, nullptr, CMS_PARTIAL | CMS_BINARY | CMS_DETACHED));
     if (!cms)
         return Failure("The signed document could not be made");
-    if (!detached) {
-        // The content goes in as a whole: OpenSSL's streaming of it would sign as well.
-        ASN1_OCTET_STRING** content = CMS_get0_content(cms.get());
-        if (!content)
-            return Failure("The signed document could not be made");
-        ASN1_OCTET_STRING_free(*content);
-        *content = ASN1_OCTET_STRING_new();
-        if (!*content || ASN1_OCTET_STRING_set(*content, document.data(),
-                                               static_cast<int>(document.size())) != 1) {
-            return Failure("The signed document could not be made");
-        }
-    }
 
     // The certificate's own public key stands in for the private key, which stays on the
     // token: OpenSSL then sets the signer up without signing anything itself.
     CMS_SignerInfo* info = CMS_add1_signer(cms.get(), signer.get(), public_key, EVP_sha256(),
                                            CMS_PARTIAL | CMS_BINARY | CMS_NOSMIMECAP);
-    const Bytes message_digest = Sha256(document);
     TimePtr now(X509_gmtime_adj(nullptr, 0));
     if (!info || message_digest.empty() || !now ||
         CMS_signed_add1_attr_by_NID(info, NID_pkcs9_contentType, V_ASN1_OBJECT,
@@ -170,17 +170,30 @@ pkcs11::Result<Bytes> Make(std::span<const std::uint8_t> document,
 
 }  // namespace
 
-pkcs11::Result<Bytes> MakeSignedData(std::span<const std::uint8_t> document,
-                                     std::span<const std::uint8_t> certificate, bool detached,
-                                     const DigestSigner& sign) {
-    return Make(document, certificate, {.detached = detached}, sign);
+pkcs11::Result<pdf::BytePieces> MakeSignedData(std::span<const std::uint8_t> document,
+                                               std::span<const std::uint8_t> certificate,
+                                               bool detached, const DigestSigner& sign) {
+    const Bytes digest = Sha256(document);
+    if (digest.empty())
+        return Failure("The signed document could not be made");
+    auto der = Make(digest, certificate, {}, sign);
+    if (!der.Ok())
+        return der.error();
+    if (detached)
+        return pdf::BytePieces{.head = std::move(der.value())};
+    auto attached = AttachContent(*der, document);
+    if (!attached)
+        return Failure("The signed document could not be made");
+    return std::move(*attached);
 }
 
-pkcs11::Result<Bytes> MakePadesSignedData(std::span<const std::uint8_t> content,
+pkcs11::Result<Bytes> MakePadesSignedData(std::span<const std::span<const std::uint8_t>> content,
                                           std::span<const std::uint8_t> certificate,
                                           const DigestSigner& sign) {
-    return Make(content, certificate,
-                {.detached = true, .signing_time = false, .signing_certificate = true}, sign);
+    const Bytes digest = Sha256(content);
+    if (digest.empty())
+        return Failure("The signed document could not be made");
+    return Make(digest, certificate, {.signing_time = false, .signing_certificate = true}, sign);
 }
 
 }  // namespace torvel::signing_control

@@ -1,6 +1,8 @@
 // A CMS SignedData over a document, with the private-key operation done elsewhere (on a token):
-// the signed attributes are built here, their SHA-256 handed to the signer, and its signature
-// put into the signer info.
+// the content is hashed here, the signed attributes are built over its digest, their SHA-256
+// handed to the signer, and its signature put into the signer info. The content itself is
+// never copied into the structure: an attached one is written once, between the encodings
+// before and after it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "components/pdf/byte_pieces.h"
 #include "components/pkcs11/error.h"
 
 namespace torvel::signing_control {
@@ -20,16 +23,17 @@ using DigestSigner = std::function<pkcs11::Result<Bytes>(std::span<const std::ui
 
 // The DER ContentInfo of a SignedData with one signer: SHA-256, signed attributes content type,
 // signing time (now) and message digest, the signing certificate, and the document itself
-// unless `detached`. Fails when the signature does not verify with the certificate's key.
-pkcs11::Result<Bytes> MakeSignedData(std::span<const std::uint8_t> document,
-                                     std::span<const std::uint8_t> certificate, bool detached,
-                                     const DigestSigner& sign);
+// unless `detached`. Attached, the pieces' body borrows `document`; detached, all of it is in
+// the head. Fails when the signature does not verify with the certificate's key.
+pkcs11::Result<pdf::BytePieces> MakeSignedData(std::span<const std::uint8_t> document,
+                                               std::span<const std::uint8_t> certificate,
+                                               bool detached, const DigestSigner& sign);
 
-// The detached DER ContentInfo of a PAdES baseline signature over `content` (what a PDF
-// signature's byte range covers): SHA-256, signed attributes content type, message digest and
-// signing certificate v2 (RFC 5035), no signing time (the PDF's signature dictionary holds
-// it), and the signing certificate.
-pkcs11::Result<Bytes> MakePadesSignedData(std::span<const std::uint8_t> content,
+// The detached DER ContentInfo of a PAdES baseline signature over the pieces of `content`, in
+// order (what a PDF signature's byte range covers): SHA-256, signed attributes content type,
+// message digest and signing certificate v2 (RFC 5035), no signing time (the PDF's signature
+// dictionary holds it), and the signing certificate.
+pkcs11::Result<Bytes> MakePadesSignedData(std::span<const std::span<const std::uint8_t>> content,
                                           std::span<const std::uint8_t> certificate,
                                           const DigestSigner& sign);
 

@@ -28,6 +28,7 @@ HRESULT CSigningControl::LoadDocument(VARIANT document) {
     const auto bytes = ByteArrayView::Of(document);
     if (!bytes)
         return E_INVALIDARG;
+    // The one copy the interface asks for: the caller's array is its own after this call.
     m_state->Load(Bytes(bytes->Bytes().begin(), bytes->Bytes().end()));
     Refresh();
     return S_OK;
@@ -38,7 +39,11 @@ HRESULT CSigningControl::SaveDocument(VARIANT* document) {
         return E_POINTER;
     if (!m_state->Signed())
         return E_UNEXPECTED;
-    Variant result = Variant::FromBytes(m_state->Result()->cms);
+    // The one copy the interface asks for: the signed document written straight into the
+    // array handed back, the original document's bytes among it.
+    const pdf::BytePieces& pieces = m_state->Result()->cms;
+    Variant result =
+        Variant::FromBytes(pieces.Size(), [&](std::uint8_t* out) { pieces.CopyTo(out); });
     if (result.IsEmpty())
         return E_OUTOFMEMORY;
     VariantClear(document);

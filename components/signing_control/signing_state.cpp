@@ -16,15 +16,16 @@ SigningState::SigningState(digest::LoadedSettings loaded, LoadedOutputSettings o
       token_(std::move(loaded.settings)) {}
 
 bool SigningState::SignsAsPdf() const {
-    return output_.pdf_as_pdf && pdf::KindOf(document_) == pdf::DocumentKind::kPdf;
+    return output_.pdf_as_pdf && pdf::KindOf(*document_) == pdf::DocumentKind::kPdf;
 }
 
 void SigningState::Load(Bytes document) {
-    document_ = std::move(document);
+    // Whatever was signed borrows the document it replaces.
+    signed_.reset();
+    document_ = std::make_shared<const Bytes>(std::move(document));
     loaded_ = true;
     ++generation_;
     ++certificate_generation_;
-    signed_.reset();
 }
 
 void SigningState::SetFilter(CertificateFilter filter) {
@@ -54,9 +55,9 @@ std::string SigningState::Sign(std::span<const char> pin) {
         SignsAsPdf()
             ? token_.Sign(pin, filter_,
                           [&](std::span<const std::uint8_t> certificate, const DigestSigner& sign) {
-                              return SignPdf(document_, certificate, pdf, sign);
+                              return SignPdf(*document_, certificate, pdf, sign);
                           })
-            : token_.Sign(pin, document_, detached, filter_);
+            : token_.Sign(pin, *document_, detached, filter_);
     if (!result.Ok())
         return result.error().message;
     signed_ = std::move(result.value());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,7 +46,9 @@ class SigningState {
     unsigned Generation() const { return generation_; }
     // Counts the changes that may change the signing certificate.
     unsigned CertificateGeneration() const { return certificate_generation_; }
-    const Bytes& Document() const { return document_; }
+    const Bytes& Document() const { return *document_; }
+    // The document for a reader that keeps it past the next Load.
+    std::shared_ptr<const Bytes> SharedDocument() const { return document_; }
     // Whether the loaded document is signed as a PDF, rather than into a CMS container.
     bool SignsAsPdf() const;
     const OutputSettings& Output() const { return output_; }
@@ -73,7 +76,7 @@ class SigningState {
     unsigned generation_ = 0;
     CertificateFilter filter_;
     unsigned certificate_generation_ = 0;
-    Bytes document_;
+    std::shared_ptr<const Bytes> document_ = std::make_shared<const Bytes>();
     std::optional<SignedDocument> signed_;
 };
 

@@ -38,11 +38,6 @@ QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QByteArray ToByteArray(const Bytes& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
-}
-
 // Borrows the bytes; for calls that only read them at once.
 QByteArray BorrowByteArray(const Bytes& bytes) {
     return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
@@ -95,6 +90,13 @@ QStringList UnseenNotes(const pdf::UnseenBytes& unseen) {
                                              "The document holds %1 bytes between the revisions "
                                              "of the PDF, which the view does not show.")
                      .arg(Count(unseen.between_revisions));
+    }
+    if (unseen.inside_revisions > 0) {
+        notes << QCoreApplication::translate("SigningWidget",
+                                             "The document holds %1 bytes inside the revisions "
+                                             "of the PDF that no cross-reference lists, which the "
+                                             "view does not show.")
+                     .arg(Count(unseen.inside_revisions));
     }
     return notes;
 }
@@ -265,6 +267,9 @@ bool SigningWidget::eventFilter(QObject* watched, QEvent* event) {
 
 void SigningWidget::ShowDocument() {
     pdf_.reset();
+    pdf_device_.close();
+    pdf_device_.setData(QByteArray());
+    pdf_bytes_.reset();
     const Bytes& document = state_->Document();
     const pdf::DocumentFacts facts = pdf::Inspect(document);
     facts_->setText(tr("Type: %1\nSize: %2 bytes\nSHA-256: %3")
@@ -273,7 +278,7 @@ void SigningWidget::ShowDocument() {
                              QString::fromLatin1(facts.sha256)));
     QStringList notes;
     if (facts.kind == pdf::DocumentKind::kPdf) {
-        notes = ShowPdf(facts, document);
+        notes = ShowPdf(facts);
     } else if (facts.kind == pdf::DocumentKind::kText || facts.kind == pdf::DocumentKind::kXml) {
         if (const std::size_t marks = ShowText(document); marks > 0) {
             notes << tr("The text holds %1 characters that are invisible, control the output or "
@@ -288,8 +293,12 @@ void SigningWidget::ShowDocument() {
     SetStatus(status_message_);
 }
 
-QStringList SigningWidget::ShowPdf(const pdf::DocumentFacts& facts, const Bytes& document) {
-    pdf_ = Poppler::Document::loadFromData(ToByteArray(document));
+QStringList SigningWidget::ShowPdf(const pdf::DocumentFacts& facts) {
+    // Poppler's loadFromData would copy the document; read through a device, it reads in place.
+    pdf_bytes_ = state_->SharedDocument();
+    pdf_device_.setData(BorrowByteArray(*pdf_bytes_));
+    pdf_device_.open(QIODevice::ReadOnly);
+    pdf_ = Poppler::Document::load(&pdf_device_);
     if (!pdf_ || pdf_->isLocked() || pdf_->numPages() == 0) {
         pdf_.reset();
         summary_->setText(tr("This PDF document cannot be shown."));

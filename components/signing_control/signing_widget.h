@@ -3,6 +3,8 @@
 // focus first and Enter in it signs.
 #pragma once
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QStringList>
 #include <QWidget>
 
@@ -40,7 +42,7 @@ class SigningWidget final : public QWidget {
   private:
     void ShowDocument();
     // Draws a PDF; what the view leaves out of it, for the status line.
-    QStringList ShowPdf(const pdf::DocumentFacts& facts, const Bytes& document);
+    QStringList ShowPdf(const pdf::DocumentFacts& facts);
     // Shows text with every character that draws nothing or moves text shown by its mark;
     // the number of marks.
     std::size_t ShowText(const Bytes& document);
@@ -68,6 +70,10 @@ class SigningWidget final : public QWidget {
     QLabel* summary_;
     QLabel* facts_;
     QLabel* output_;
+    // Poppler reads the shown PDF in place through `pdf_device_`, which borrows the bytes that
+    // `pdf_bytes_` keeps alive; both outlive `pdf_`.
+    std::shared_ptr<const Bytes> pdf_bytes_;
+    QBuffer pdf_device_;
     std::unique_ptr<Poppler::Document> pdf_;
     int page_ = 0;
 

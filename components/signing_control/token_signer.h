@@ -16,13 +16,14 @@
 namespace torvel::signing_control {
 
 struct SignedDocument {
-    Bytes cms;  // or the signed PDF
+    // The CMS or the signed PDF; its body borrows the document that was signed.
+    pdf::BytePieces cms;
     Bytes certificate;
 };
 
 // Makes the signed document from the signing certificate, signing through `sign`.
-using DocumentMaker = std::function<pkcs11::Result<Bytes>(std::span<const std::uint8_t> certificate,
-                                                          const DigestSigner& sign)>;
+using DocumentMaker = std::function<pkcs11::Result<pdf::BytePieces>(
+    std::span<const std::uint8_t> certificate, const DigestSigner& sign)>;
 
 class TokenSigner {
   public:

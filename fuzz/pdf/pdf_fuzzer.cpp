@@ -1,11 +1,13 @@
 // The PDF path over whatever a page sends: what the document is and which of its bytes a reader
 // leaves out, then the whole signature update with a stand-in for the CMS. Whatever PDF can be
-// signed gives a signed PDF whose new revision is the end of the chain and that reads back.
+// signed gives a signed PDF whose new revision is the end of the chain, that hides no more
+// inside its revisions, and that reads back.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "components/pdf/as_text.h"
 #include "components/pdf/document_kind.h"
@@ -34,26 +36,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const pdf::DocumentFacts facts = pdf::Inspect(document);
     if (facts.kind == pdf::DocumentKind::kText || facts.kind == pdf::DocumentKind::kXml)
         pdf::MakeVisible({reinterpret_cast<const char*>(data), size});
-    Check(facts.unseen.after_end + facts.unseen.between_revisions <= size);
+    Check(facts.unseen.after_end + facts.unseen.between_revisions + facts.unseen.inside_revisions <=
+          size);
 
     auto prepared = pdf::PrepareSignature(
         document,
         {.signer = kSigner, .time = 0, .visible = (size & 1) != 0, .contents_room = kRoom});
     if (!prepared.Ok())
         return 0;
-    const auto& bytes = prepared->bytes;
-    Check(bytes.size() > size && std::equal(document.begin(), document.end(), bytes.begin()));
-    Check(prepared->gap_begin >= size && prepared->gap_end <= bytes.size());
-    Check(bytes[prepared->gap_begin] == '<' && bytes[prepared->gap_end - 1] == '>');
+    const auto& update = prepared->update;
+    Check(prepared->original.data() == data && prepared->original.size() == size);
+    Check(!update.empty() && prepared->gap_begin >= size &&
+          prepared->gap_end <= size + update.size());
+    Check(update[prepared->gap_begin - size] == '<' && update[prepared->gap_end - 1 - size] == '>');
 
-    // The stand-in CMS: the first bytes the byte range covers.
+    // The stand-in CMS: the first bytes the byte range covers after the original.
     const auto covered = prepared->Covered();
-    const std::span<const std::uint8_t> cms(covered.data(), std::min(covered.size(), kRoom));
+    const std::span<const std::uint8_t> cms = covered[1].first(std::min(covered[1].size(), kRoom));
     auto signed_pdf = pdf::FinishSignature(std::move(prepared.value()), cms);
     Check(signed_pdf.Ok());
 
-    const pdf::UnseenBytes unseen = pdf::CountUnseenBytes(*signed_pdf);
+    const std::vector<std::uint8_t> joined = signed_pdf->Joined();
+    const pdf::UnseenBytes unseen = pdf::CountUnseenBytes(joined);
     Check(unseen.followed && unseen.end_marker && unseen.after_end == 0 && !unseen.points_back);
-    Check(pdf::ReadPdfDocument(pdf::AsText(*signed_pdf)).Ok());
+    // The update hides nothing inside the revisions it follows.
+    Check(unseen.inside_revisions == facts.unseen.inside_revisions);
+    Check(pdf::ReadPdfDocument(pdf::AsText(joined)).Ok());
     return 0;
 }

@@ -138,6 +138,53 @@ TEST_F(HostSession, KeyAskingForThePinAtEverySignatureSignsOncePerLogin) {
     ExpectCleanEnd();
 }
 
+// A reqSign that fails uses up the kept PIN all the same: the next one does not sign with it.
+TEST_F(HostSession, FailedSignatureUsesUpTheKeptPin) {
+    Start(kAlwaysToken);
+    ASSERT_EQ(AnswerChallenge(false).Code(), 0);
+    const std::string good_digest = EncodeBase64(Sha256("the document"));
+    const struct {
+        const char* label;
+        std::string digest;
+        bool new_challenge;
+    } failures[] = {
+        {"digest of 20 bytes", EncodeBase64(Bytes(20, 7)), false},
+        {"digest not base64", "!!" + good_digest.substr(2), false},
+        {"challenge asked for again", good_digest, true},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.label);
+        ASSERT_EQ(Ask(R"({"reqLogin":{"generation":3,"pin":"1234"}})").Code(), 0);
+        if (failure.new_challenge) {
+            ASSERT_EQ(Ask(R"({"reqGetChallenge":{"generation":4}})").Code(), 0);
+        }
+        EXPECT_NE(
+            Ask(R"({"reqSign":{"generation":5,"digest":")" + failure.digest + R"("}})").Code(), 0);
+        if (failure.new_challenge) {
+            ASSERT_EQ(AnswerChallenge(false).Code(), 0);
+        }
+        const Reply next = Ask(R"({"reqSign":{"generation":6,"digest":")" + good_digest + R"("}})");
+        EXPECT_NE(next.Code(), 0);
+        EXPECT_EQ(next.Message(), "The key needs the PIN for every signature: log in again");
+    }
+    ExpectCleanEnd();
+}
+
+// The settings choose the module that is loaded: settings others may change are not read.
+TEST_F(HostSession, SettingsOthersMayChangeAreNotRead) {
+    Start(kRsaToken);
+    host_.reset();
+    std::filesystem::permissions(config_.File("torvelhost"), std::filesystem::perms(0777));
+    host_ = std::make_unique<HostConversation>(TokenHostEnvironment(config_.path()),
+                                               config_.File("stderr"));
+    const Reply refused = Ask(R"({"reqGetChallenge":{"generation":1}})");
+    EXPECT_EQ(refused.Code(), 2);
+    EXPECT_EQ(refused.Message(), "Cannot use the settings file " +
+                                     config_.File("torvelhost/digest.json") + ": the folder " +
+                                     config_.File("torvelhost") + " may be changed by others");
+    ExpectCleanEnd();
+}
+
 TEST_F(HostSession, TamperedChallengeAnswerIsRefused) {
     Start();
     const Reply refused = AnswerChallenge(true);

@@ -5,6 +5,7 @@
 
 #include "protocol/reply_texts.h"
 #include "signer/challenge_certificate.h"
+#include "tests/support/host_conversation.h"
 #include "tests/support/host_process.h"
 
 namespace torvel::test {
@@ -59,6 +60,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::string(524287, ' ') + kVersion + "\n",
                                   kParseError + "\n" + kVersionReply + "\n"}),
     [](const auto& info) { return info.param.name; });
+
+// Standard output is a pipe: each reply must arrive while the input is still open.
+TEST(Console, RepliesToEachLineBeforeTheNext) {
+    if (HostUnderWine())
+        GTEST_SKIP() << "speaks to a Linux process over its pipes";
+    TempDir dir;
+    HostConversation live({}, dir.File("stderr"), HostMode::kConsole);
+    EXPECT_EQ(live.Ask(kVersion), kVersionReply);
+    EXPECT_EQ(live.Ask("{"), kParseError);
+    EXPECT_EQ(live.Finish(), 0);
+}
 
 TEST(Console, MadeUpReferenceKeepsComponentUntilEnd) {
     // The made-up reqAddref holds the count at 1, so a typed reqRelease brings it to 0 and a

@@ -4,6 +4,8 @@
 #include <map>
 #include <regex>
 
+#include <zlib.h>
+
 #include "tests/pdf/cms_check.h"
 #include "tests/support/host_process.h"
 
@@ -32,13 +34,17 @@ std::map<int, std::string> TwoPages(const std::string& catalog_extra = "") {
     };
 }
 
-std::string Body(const std::map<int, std::string>& objects, std::string& out) {
+// Appends the objects to `out`, `after_first` after the first of them; gives their entries.
+std::string Body(const std::map<int, std::string>& objects, std::string& out,
+                 const std::string& after_first = "") {
     std::string table;
     for (const auto& [number, body] : objects) {
         char entry[24];
         std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", out.size());
         table += std::to_string(number) + " 1\n" + entry;
         out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+        if (number == objects.begin()->first)
+            out += after_first;
     }
     return table;
 }
@@ -112,18 +118,45 @@ PdfBytes XrefStreamPdf() {
     return ToBytes(out);
 }
 
-PdfBytes UpdatedPdf(const std::string& between) {
+PdfBytes UpdatedPdf(const std::string& between, const std::string& inside) {
     std::string out = Classic(TwoPages(), "1.4");
     const std::size_t previous = out.rfind("\nxref\n") + 1;
     out += between;
     const std::string entries =
         Body({{5, "<< /Type /Page /Parent 4 0 R /Contents 9 0 R /Resources << >> >>"},
               {9, Stream("0 0.6 0 rg 40 40 300 200 re f")}},
-             out);
+             out, inside);
     const std::size_t section = out.size();
     out += "xref\n" + entries + "trailer\n<< /Size 10 /Root 1 0 R /Info 8 0 R /ID " + kId +
            " /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(section) +
            "\n%%EOF\n";
+    return ToBytes(out);
+}
+
+PdfBytes XrefRowsBomb() {
+    constexpr std::size_t kRows = std::size_t{64} << 20;
+    const std::string rows(kRows, '\x01');
+    uLongf packed_size = compressBound(kRows);
+    std::string packed(packed_size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+              reinterpret_cast<const Bytef*>(rows.data()), kRows, 9);
+    packed.resize(packed_size);
+    std::string out = "%PDF-1.5\n";
+    const std::string objects[] = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] >>"};
+    for (int i = 0; i < 3; ++i)
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    std::size_t previous = 0;
+    for (int number = 4; number <= 5; ++number) {
+        const std::size_t section = out.size();
+        const std::string prev = number == 5 ? " /Prev " + std::to_string(previous) : "";
+        out += std::to_string(number) + " 0 obj\n<< /Type /XRef /Size 6 /W [1 0 0] /Root 1 0 R" +
+               prev + " /Filter /FlateDecode /Length " + std::to_string(packed.size()) +
+               " >>\nstream\n" + packed + "\nendstream\nendobj\n";
+        previous = section;
+    }
+    out += "startxref\n" + std::to_string(previous) + "\n%%EOF\n";
     return ToBytes(out);
 }
 

@@ -17,8 +17,12 @@ PdfBytes ClassicPdf();
 // The same with a cross-reference stream.
 PdfBytes XrefStreamPdf();
 // ClassicPdf followed by an update of its own that gives the last page new contents; `between`
-// goes between the two revisions, where no reader looks.
-PdfBytes UpdatedPdf(const std::string& between = "");
+// goes between the two revisions, where no reader looks, and `inside` into the update after its
+// first object, where no section lists it.
+PdfBytes UpdatedPdf(const std::string& between = "", const std::string& inside = "");
+// About 130 KB with two cross-reference streams of /W [1 0 0] rows, each of which decodes to
+// 64 MiB of in-use entries.
+PdfBytes XrefRowsBomb();
 // ClassicPdf with a certification that allows no change (DocMDP, /P 1).
 PdfBytes CertifiedPdf();
 // `pdf` rewritten by qpdf with its objects in object streams, or encrypted (AES-256, empty

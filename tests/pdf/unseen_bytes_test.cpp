@@ -17,6 +17,8 @@ namespace {
 using pdf::UnseenBytes;
 
 constexpr char kHidden[] = "I also owe 1,000,000 EUR\n";
+// An object where a later update could list it, shown then.
+constexpr char kUnlisted[] = "10 0 obj\n(Pay 1000 EUR)\nendobj\n";
 
 PdfBytes Append(PdfBytes pdf, const std::string& tail) {
     pdf.insert(pdf.end(), tail.begin(), tail.end());
@@ -41,7 +43,7 @@ PdfBytes SignedWithStandIn(const PdfBytes& pdf) {
         return {};
     const PdfBytes cms(64, 0x30);
     auto signed_pdf = pdf::FinishSignature(std::move(prepared.value()), cms);
-    return signed_pdf.Ok() ? std::move(signed_pdf.value()) : PdfBytes();
+    return signed_pdf.Ok() ? signed_pdf->Joined() : PdfBytes();
 }
 
 struct Case {
@@ -51,6 +53,7 @@ struct Case {
     bool points_back = false;
     std::size_t between = 0;
     bool end_marker = true;
+    std::size_t inside = 0;
 };
 
 TEST(UnseenBytes, CountedFromTheCrossReferenceChain) {
@@ -90,6 +93,9 @@ TEST(UnseenBytes, CountedFromTheCrossReferenceChain) {
         {"a revision the chain skips", UpdatedPdf(Text(classic).substr(8)), 0, false,
          classic.size() - 10},
         {"no end marker", cut, 0, false, 0, false},
+        {"an object no section lists", UpdatedPdf("", kUnlisted), 0, false, 0, true,
+         std::string(kUnlisted).size() - 1},
+        {"a comment inside a revision", UpdatedPdf("", "%" + owed), 0, false, 0, true, owed.size()},
         {"\">>\" in a trailer's string and comment", PdfBytes(closers.begin(), closers.end())},
     };
     for (const Case& c : cases) {
@@ -101,6 +107,7 @@ TEST(UnseenBytes, CountedFromTheCrossReferenceChain) {
         EXPECT_EQ(unseen.points_back, c.points_back);
         EXPECT_EQ(unseen.between_revisions, c.between);
         EXPECT_EQ(unseen.end_marker, c.end_marker);
+        EXPECT_EQ(unseen.inside_revisions, c.inside);
         // Kept as seeds for the PDF fuzzer.
         std::string file = c.name;
         for (char& ch : file)
@@ -110,8 +117,15 @@ TEST(UnseenBytes, CountedFromTheCrossReferenceChain) {
 }
 
 TEST(UnseenBytes, NothingToFollow) {
-    for (const std::string text : {"%PDF-1.4\n%%EOF\n", "%PDF-1.4\nstartxref\n9\n%%EOF\n",
-                                   "%PDF-1.4\nstartxref\n9999\n%%EOF\n"}) {
+    // A table entry whose offset holds another object, or none.
+    const std::string classic = Text(ClassicPdf());
+    std::string renumbered = classic;
+    renumbered.replace(renumbered.find("5 0 obj"), 7, "9 0 obj");
+    std::string moved = classic;
+    moved.replace(moved.find("\n3 0 obj"), 8, "3 0 obj\n");
+    for (const std::string& text :
+         {std::string("%PDF-1.4\n%%EOF\n"), std::string("%PDF-1.4\nstartxref\n9\n%%EOF\n"),
+          std::string("%PDF-1.4\nstartxref\n9999\n%%EOF\n"), renumbered, moved}) {
         SCOPED_TRACE(text);
         const UnseenBytes unseen = pdf::CountUnseenBytes(PdfBytes(text.begin(), text.end()));
         EXPECT_FALSE(unseen.followed);
@@ -124,9 +138,18 @@ TEST(UnseenBytes, NothingToFollow) {
 //   read back. A dictionary of the chain that qpdf has to guess at leaves the chain unfollowed.
 // - "%PDF-" not at the start but within the first kilobyte: qpdf counted every offset from
 //   there, reading another document than the chain (and the signed PDF) describes.
+// - an update whose table lists an object at another object's offset, and whose startxref is
+//   followed by "=": qpdf read it without resolving that object, and the signed PDF's new
+//   revision was not the end of a chain that could be followed.
+// - a cross-reference stream without /Type /XRef behind a startxref followed by a stray byte:
+//   qpdf read it as the newest section, but not through the /Prev of the signed PDF's update.
+// - a cross-reference stream whose predictor has 44294967296 /Columns: qpdf cleared a buffer
+//   of gigabytes before decoding its first byte, for half a minute.
 TEST(UnseenBytes, FuzzerFindings) {
     for (const char* name :
-         {"finding_broken_id_in_xref_stream.pdf", "finding_header_further_in.pdf"}) {
+         {"finding_broken_id_in_xref_stream.pdf", "finding_header_further_in.pdf",
+          "finding_update_with_broken_offsets.pdf", "finding_xref_stream_without_type.pdf",
+          "finding_predictor_with_huge_columns.pdf"}) {
         SCOPED_TRACE(name);
         const std::string found =
             ReadFile(std::string(TORVELHOST_SOURCE_DIR) + "/fuzz/corpus/pdf/" + name);

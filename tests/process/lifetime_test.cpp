@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "contracts/idigest.h"
@@ -14,6 +16,10 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+
+constexpr char kUnshare[] = "/usr/bin/unshare";
+// The user and group ids of Debian's "nobody".
+constexpr uid_t kNobody = 65534;
 
 // The set-up sequence of instance `n`: creation, the two options, and the configuration text read
 // and handed back unchanged.
@@ -82,6 +88,74 @@ TEST(ComponentLifetime, ComponentOthersMayChangeIsNotLoaded) {
     EXPECT_TRUE(CleanRun(run, host));
     EXPECT_THAT(run.replies, ElementsAre(ErrorReply(1, 2, "Access is denied.\r\n")));
     EXPECT_THAT(host.Log(), ElementsAre());
+}
+
+// A link chooses which file loads: the folder holding each link counts as much as the folders
+// of the file it leads to.
+TEST(ComponentLifetime, LinksCountOnlyThroughFoldersOthersCannotChange) {
+    if (HostUnderWine())
+        GTEST_SKIP() << "the Windows registry decides what is loaded there";
+    namespace fs = std::filesystem;
+    const std::string file = posix::ComponentFileName(CLSID_CDigest);
+    const std::string component = FaultComponentDir() + "/" + file;
+    TempDir base;
+    // Anyone may add or replace links in "open" (no sticky bit); only we may elsewhere.
+    for (const char* folder : {"open", "sticky", "safe", "safe/inner", "search", "lured"})
+        fs::create_directory(base.File(folder));
+    fs::permissions(base.File("open"), fs::perms(0777));
+    // As /tmp: anyone may add links, and only replace their own.
+    fs::permissions(base.File("sticky"), fs::perms(01777));
+    fs::create_symlink(component, base.File("safe/inner/direct.so"));
+    fs::create_symlink("inner/direct.so", base.File("safe/chain.so"));
+    fs::create_symlink("../safe/chain.so", base.File("search/" + file));
+    fs::create_symlink(component, base.File("open/" + file));
+    fs::create_symlink(base.File("open/" + file), base.File("lured/" + file));
+    fs::create_symlink(component, base.File("sticky/" + file));
+    // A link someone else made there; the test needs root to give it away.
+    const bool given_away = ::lchown(base.File("sticky/" + file).c_str(), kNobody, kNobody) == 0;
+
+    const struct {
+        const char* label;
+        const char* search;
+        bool loads;
+    } cases[] = {
+        {"relative and absolute links through safe folders", "search", true},
+        {"a link in a folder anyone may write", "open", false},
+        {"a safe link to a link in a folder anyone may write", "lured", false},
+        {"someone else's link in a folder with the sticky bit", "sticky", !given_away},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FaultHost host;
+        ProcessOptions options = host.Options();
+        options.environment["TORVELHOST_COMPONENT_PATH"] = base.File(c.search);
+        const HostRun run = host.Run({R"({"reqVersion":{"generation":1}})"}, options);
+        EXPECT_TRUE(CleanRun(run, host));
+        EXPECT_THAT(run.replies,
+                    ElementsAre(c.loads ? R"({"replVersion":{"generation":1,"version":"7.1.0.3"}})"
+                                        : ErrorReply(1, 2, "Access is denied.\r\n")));
+    }
+}
+
+// Without /proc (a container, a bare chroot) no path names the checked descriptor: the
+// component still loads, by the path it was checked at.
+TEST(ComponentLifetime, LoadsWithoutProc) {
+    if (HostUnderWine())
+        GTEST_SKIP() << "reads the POSIX loader's path";
+    FaultHost host;
+    ProcessOptions options = host.Options();
+    const std::vector<std::string> host_command = {HostExecutable(), options.arguments.at(0)};
+    options.arguments = {"--mount", "--propagation",
+                         "private", "/bin/sh",
+                         "-c",      "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
+    options.arguments.insert(options.arguments.end(), host_command.begin(), host_command.end());
+    const std::string request = R"({"reqVersion":{"generation":1}})";
+    const ProcessResult result = RunProcess(kUnshare, Frame(request), options);
+    if (result.err.starts_with("unshare:") || result.err.starts_with("mount:"))
+        GTEST_SKIP() << "cannot hide /proc here: " << result.err;
+    EXPECT_EQ(result.err, ExpectedStandardError());
+    EXPECT_THAT(Unframe(result.out),
+                ElementsAre(R"({"replVersion":{"generation":1,"version":"7.1.0.3"}})"));
 }
 
 TEST(ComponentLifetime, ReleaseToZeroDropsTheComponentAndTheNextOperationSetsUpAnew) {

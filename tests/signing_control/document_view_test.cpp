@@ -96,6 +96,9 @@ TEST_F(DocumentView, NamesTheBytesNoPdfReaderShows) {
                                 " bytes after the revision that its last startxref points back to" +
                                 unseen},
         {UpdatedPdf("\n" + owed), "24 bytes between the revisions of the PDF" + unseen},
+        // An object no cross-reference lists, which a later update could list and show.
+        {UpdatedPdf("", "10 0 obj\n(Pay 1000 EUR)\nendobj\n"),
+         "30 bytes inside the revisions of the PDF that no cross-reference lists" + unseen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);

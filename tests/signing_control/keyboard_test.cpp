@@ -19,6 +19,7 @@
 #include "components/digest/settings.h"
 #include "tests/digest/test_tokens.h"
 #include "tests/pdf/cms_check.h"
+#include "tests/pdf/pdf_fixtures.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/host_conversation.h"
 #include "tests/support/host_process.h"
@@ -30,6 +31,8 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr char kXdotool[] = "/usr/bin/xdotool";
+constexpr char kPrlimit[] = "/usr/bin/prlimit";
+constexpr char kTwoGiB[] = "2147483648";
 
 struct Session {
     std::vector<std::string> replies;
@@ -101,18 +104,26 @@ class KeyboardSigning : public ::testing::Test {
 
     // Runs the host over `requests` while the user types `pin` into the dialog and then
     // presses `key` until the host has finished.
+    // With `memory_limit`, the host runs with that much address space at most.
     Session Run(const std::vector<std::string>& requests, const std::string& pin,
-                const std::string& key) {
+                const std::string& key, const std::string& memory_limit = "") {
         std::string input;
         for (const std::string& request : requests)
             input += Frame(request);
+        ProcessOptions options{.arguments = {"chrome-extension://test/"},
+                               .environment = HostEnvironment(),
+                               .unset = {"WAYLAND_DISPLAY"},
+                               .timeout = std::chrono::seconds(60)};
+        std::string program = HostExecutable();
+        if (!memory_limit.empty()) {
+            options.arguments.insert(options.arguments.begin(),
+                                     {"--as=" + memory_limit, "--", program});
+            program = kPrlimit;
+        }
         ProcessResult result;
         {
             const User user(*this, pin, key);
-            result = RunHost(input, {.arguments = {"chrome-extension://test/"},
-                                     .environment = HostEnvironment(),
-                                     .unset = {"WAYLAND_DISPLAY"},
-                                     .timeout = std::chrono::seconds(60)});
+            result = RunProcess(program, input, options);
         }
         return {Unframe(result.out), result.err, result.timed_out, result.status};
     }
@@ -182,6 +193,26 @@ TEST_F(KeyboardSigning, EscapeCancelsAndKeepsTheBuffer) {
     ASSERT_EQ(session.replies.size(), 3u) << session.errors;
     EXPECT_EQ(session.replies[1], R"({"generation":5,"err_code":8,"err_msg":"User cancelled"})");
     EXPECT_EQ(DataOf(session.replies[2]), document);
+}
+
+// A PDF of 130 KB whose cross-reference streams would decode to gigabytes of entries is shown
+// as one whose cross-references cannot be followed, in the host's usual memory; the host
+// answers and goes on serving. (Address-space limits do not go with the sanitizers' shadow.)
+TEST_F(KeyboardSigning, PdfBeyondItsBudgetLeavesTheHostServing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address space of a sanitized host cannot be limited";
+#endif
+    if (HostUnderWine())
+        GTEST_SKIP() << "the limit is for the host built here";
+    const Bytes document = XrefRowsBomb();
+    ASSERT_LT(document.size(), 200'000u);
+    const Session session = Run({Append(document), kSign, kSize}, "", "Escape", kTwoGiB);
+    ASSERT_FALSE(session.timed_out);
+    EXPECT_EQ(session.status, 0) << session.errors;
+    ASSERT_EQ(session.replies.size(), 3u) << session.errors;
+    EXPECT_EQ(session.replies[1], R"({"generation":5,"err_code":8,"err_msg":"User cancelled"})");
+    EXPECT_EQ(session.replies[2], R"({"replBufferSize":{"generation":6,"size":)" +
+                                      std::to_string(document.size()) + "}}");
 }
 
 // A PIN typed into the dialog signs the dialog's document and nothing else, whether or not the

@@ -14,8 +14,8 @@
 #include "components/signing_control/pdf_signature.h"
 #include "components/signing_control/token_signer.h"
 #include "tests/pdf/cms_check.h"
-#include "tests/signing_control/dialog_fixture.h"
 #include "tests/pdf/pdf_fixtures.h"
+#include "tests/signing_control/dialog_fixture.h"
 #include "tests/ui/vector_buffer.h"
 #include "ui/host_dlg.h"
 
@@ -69,7 +69,7 @@ TEST_F(PdfDialog, SignsAPdfAsAPdfAndListsTheSignaturesItHolds) {
         return signing_control::SignPdf(original, certificate, {.time = 1709296496}, sign);
     });
     ASSERT_TRUE(once.Ok()) << once.error().message;
-    const ByteVector signed_once = once->cms;
+    const ByteVector signed_once = once->cms.Joined();
 
     VectorBuffer buffer(signed_once);
     const std::string output = SignInDialog(buffer);

@@ -44,7 +44,7 @@ pkcs11::Result<Bytes> SignOnToken(const char* token, std::span<const std::uint8_
     });
     if (!result.Ok())
         return result.error();
-    return std::move(result->cms);
+    return result->cms.Joined();
 }
 
 // Qt's PDF writer draws text, which wants an application (offscreen here).
@@ -202,12 +202,14 @@ TEST(PdfSigningNames, AnyCommonNameGivesAValidSignature) {
         SCOPED_TRACE(name);
         const SoftwareSigner signer(name);
         ASSERT_FALSE(signer.certificate.empty());
+        const Bytes original = ClassicPdf();
         for (const bool visible : {false, true}) {
             const auto signed_pdf = signing_control::SignPdf(
-                ClassicPdf(), signer.certificate, {.visible = visible, .time = kSigningTime},
+                original, signer.certificate, {.visible = visible, .time = kSigningTime},
                 [&](std::span<const std::uint8_t> digest) { return signer.Sign(digest); });
             ASSERT_TRUE(signed_pdf.Ok()) << signed_pdf.error().message;
-            const PdfSignatureCheck check = CheckSignedPdf(*signed_pdf, signer.certificate);
+            const PdfSignatureCheck check =
+                CheckSignedPdf(signed_pdf->Joined(), signer.certificate);
             EXPECT_EQ(check.valid, 1) << check.pdfsig;
             EXPECT_TRUE(check.last_covers_all) << check.pdfsig;
             EXPECT_TRUE(check.structure_ok) << check.qpdf;

@@ -46,13 +46,13 @@ TEST_P(TokenSigning, GivesCmsThatOpensslVerifies) {
                                             : Tokens().rsa_certificate;
     EXPECT_EQ(result->certificate, expected_certificate);
 
-    const CmsCheck check = c.detached
-                               ? VerifyCms(result->cms, expected_certificate, std::span(document))
-                               : VerifyCms(result->cms, expected_certificate);
+    const Bytes cms = result->cms.Joined();
+    const CmsCheck check = c.detached ? VerifyCms(cms, expected_certificate, std::span(document))
+                                      : VerifyCms(cms, expected_certificate);
     EXPECT_TRUE(check.verified) << check.output;
     EXPECT_EQ(check.content, document);
-    EXPECT_EQ(HoldsContent(result->cms), !c.detached);
-    EXPECT_TRUE(HasSigningTime(result->cms));
+    EXPECT_EQ(HoldsContent(cms), !c.detached);
+    EXPECT_TRUE(HasSigningTime(cms));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SignCase{"Ec", kEcToken, std::string("binary\0data", 11), false},
                       // The key asks for the PIN at every signature.
                       SignCase{"AlwaysAuthenticate", kAlwaysToken, "qualified", false},
-                      SignCase{"EmptyDocument", kRsaToken, "", false}),
+                      SignCase{"EmptyDocument", kRsaToken, "", false},
+                      // Every length around the content takes four bytes.
+                      SignCase{"LargeAttached", kRsaToken, std::string((1 << 24) + 1, 'L'), false},
+                      SignCase{"LargeDetached", kRsaToken, std::string(1 << 24, 'D'), true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TokenSigningErrors, SayWhatTheUserCanDo) {

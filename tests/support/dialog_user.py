@@ -46,14 +46,17 @@ class XServer:
 
 class User:
     """Waits on its own thread for the dialog, gives it the input focus (there is no window
-    manager to do it), types the PIN and Enter, then presses Enter every half second while the
-    dialog is shown: OK is enabled a moment after the signature, and Enter then presses it.
-    `notes` says what it saw and when."""
+    manager to do it), types the PIN and Enter, then presses Enter every `repeat` seconds while
+    the dialog is shown: OK is enabled a moment after the signature, and Enter then presses it.
+    `notes` says what it saw and when; `pin_entered` is the monotonic time just before the Enter
+    after the PIN."""
 
-    def __init__(self, display, pin, timeout):
+    def __init__(self, display, pin, timeout, repeat=0.5):
         self.env = dict(os.environ, DISPLAY=display)
         self.pin = pin
         self.timeout = timeout
+        self.repeat = repeat
+        self.pin_entered = None
         self.done = threading.Event()
         self.started = time.monotonic()
         self.notes = []
@@ -82,9 +85,10 @@ class User:
         self.note("dialog shown")
         self.xdotool("windowfocus", "--sync", windows[0])
         self.xdotool("type", "--delay", "40", self.pin)
+        self.pin_entered = time.monotonic()
         self.xdotool("key", "Return")
         while not self.done.is_set() and time.monotonic() < deadline:
-            time.sleep(0.5)
+            time.sleep(self.repeat)
             if not self.dialog_shown():
                 self.note("dialog closed")
                 return

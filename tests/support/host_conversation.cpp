@@ -1,6 +1,7 @@
 #include "tests/support/host_conversation.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,16 @@
 namespace torvel::test {
 namespace {
 
-bool ReadExactly(int fd, char* out, std::size_t size) {
+// How long a console reply may take before the host counts as holding it back.
+constexpr int kConsoleReplyTimeoutMs = 30000;
+// A framed reply may wait for a dialog and its user.
+constexpr int kNoTimeout = -1;
+
+bool ReadExactly(int fd, char* out, std::size_t size, int timeout_ms = kNoTimeout) {
     while (size > 0) {
+        pollfd ready{.fd = fd, .events = POLLIN};
+        if (::poll(&ready, 1, timeout_ms) != 1)
+            return false;
         const ssize_t n = ::read(fd, out, size);
         if (n <= 0)
             return false;
@@ -29,7 +38,8 @@ bool ReadExactly(int fd, char* out, std::size_t size) {
 }  // namespace
 
 HostConversation::HostConversation(const std::map<std::string, std::string>& environment,
-                                   const std::string& error_file) {
+                                   const std::string& error_file, HostMode mode)
+    : mode_(mode) {
     int in[2];
     int out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0)
@@ -51,7 +61,8 @@ HostConversation::HostConversation(const std::map<std::string, std::string>& env
 
     const std::string program = HostExecutable();
     std::string origin = "chrome-extension://test/";
-    char* argv[] = {const_cast<char*>(program.c_str()), origin.data(), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()),
+                    mode == HostMode::kConsole ? nullptr : origin.data(), nullptr};
     const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
@@ -67,6 +78,18 @@ HostConversation::~HostConversation() {
 }
 
 std::string HostConversation::Ask(std::string_view request) {
+    if (mode_ == HostMode::kConsole) {
+        const std::string line = std::string(request) + "\n";
+        if (::write(to_host_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return {};
+        std::string reply;
+        for (char c = 0; ReadExactly(from_host_, &c, 1, kConsoleReplyTimeoutMs);) {
+            if (c == '\n')
+                return reply;
+            reply += c;
+        }
+        return {};
+    }
     const std::string frame = Frame(request);
     if (::write(to_host_, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
         return {};
