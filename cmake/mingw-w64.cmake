@@ -18,7 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # GCC 12 for 32-bit targets reports overlapping copies inside std::string's operator+ that
-# cannot happen (a known false positive of -Wrestrict), which -Werror would turn into failures.
+# cannot happen (a known false positive of -Wrestrict), which the presets' warnings-as-errors would
+# turn into failures.
 set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 
 # The run-time libraries are linked in, so the programs import nothing but system libraries.

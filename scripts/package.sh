@@ -150,8 +150,9 @@ build_msi() {
     esac
     # wixl reads its sources relative to the working folder only.
     build=build/package/$preset
-    cmake --preset "$preset" -B "$build" -DTORVELHOST_CHALLENGE_CERT="$cert" \
-      -DTORVELHOST_BUILD_TESTS=OFF >/dev/null
+    # The preset's warnings-as-errors is for CI: the deployer's build must not stop at a warning.
+    cmake --preset "$preset" -B "$build" --compile-no-warning-as-error \
+      -DTORVELHOST_CHALLENGE_CERT="$cert" -DTORVELHOST_BUILD_TESTS=OFF >/dev/null
     nice_build cmake --build "$build"
     staging=$build/staging
     rm -rf "$staging"

@@ -29,30 +29,40 @@ timed() {
   return "$status"
 }
 
-# The fresh-root stages wait mostly on Debian's registry while the builds here use the
-# processors, so they run alongside the fuzzers and the default build, into their logs, and are
-# waited for before the first test suite, which is then alone on the machine. Their failure
-# fails the run at its end, after the test suites.
-alongside=""
+# The fresh-root stages, for each Debian release tested, wait mostly on Debian's registry while
+# the builds here use the processors, so each release's run alongside the fuzzers and the
+# default build, into their logs, and are waited for before the first test suite, which is then
+# alone on the machine. Their failure fails the run at its end, after the test suites.
+fresh_releases=("12 bookworm" "13 trixie")
+alongside=()
 alongside_failed=0
-alongside_logs=(debian-root fresh-demo build-depends)
+alongside_logs=()
+for release in "${fresh_releases[@]}"; do
+  for log in debian-root fresh-demo build-depends; do alongside_logs+=("$log-${release#* }"); done
+done
+# fresh_roots VERSION CODENAME: the Debian root of that release, the main job and the package
+# in fresh roots of it.
 fresh_roots() {
-  local status=0
+  local version=$1 status=0
+  export TORVELHOST_DEBIAN_RELEASE=$2
   trap - EXIT
-  timed "fresh root: Debian 12 minbase" bash -c \
-    '. tests/packaging/debian_root.sh && debian_root_cache' >"$logs/debian-root.log" 2>&1 || exit 1
-  timed "fresh root: demo.sh" bash tests/packaging/fresh_demo_test.sh \
-    >"$logs/fresh-demo.log" 2>&1 || status=1
-  timed "fresh root: .deb from Build-Depends" bash tests/packaging/build_depends_test.sh \
-    >"$logs/build-depends.log" 2>&1 || status=1
+  timed "fresh root: Debian $version minbase" bash -c \
+    '. tests/packaging/debian_root.sh && debian_root_cache' \
+    >"$logs/debian-root-$2.log" 2>&1 || exit 1
+  timed "fresh root $version: demo.sh" bash tests/packaging/fresh_demo_test.sh \
+    >"$logs/fresh-demo-$2.log" 2>&1 || status=1
+  timed "fresh root $version: .deb from Build-Depends" bash tests/packaging/build_depends_test.sh \
+    >"$logs/build-depends-$2.log" 2>&1 || status=1
   exit "$status"
 }
 join_alongside() {
-  [ -n "$alongside" ] || return 0
-  local status=0 log
+  [ ${#alongside[@]} -gt 0 ] || return 0
+  local status=0 log pid
   echo "test: waiting for the fresh-root stages (logs in $logs/)"
-  wait "$alongside" || status=$?
-  alongside=""
+  for pid in "${alongside[@]}"; do
+    wait "$pid" || status=1
+  done
+  alongside=()
   for log in "${alongside_logs[@]}"; do
     [ -f "$logs/$log.log" ] && tail -n 3 "$logs/$log.log"
   done
@@ -73,9 +83,9 @@ report() {
   failed=$(grep -c $'\tfailed$' "$times" || true)
   echo
   echo "test: stage times (minutes:seconds)"
-  awk -F'\t' '{ printf "  %-40s %3d:%02d  %s\n", $1, $2 / 60, $2 % 60, $3 }' "$times"
+  awk -F'\t' '{ printf "  %-44s %3d:%02d  %s\n", $1, $2 / 60, $2 % 60, $3 }' "$times"
   total=$(($(date +%s) - run_start))
-  printf '  %-40s %3d:%02d\n' "whole run" $((total / 60)) $((total % 60))
+  printf '  %-44s %3d:%02d\n' "whole run" $((total / 60)) $((total % 60))
   if [ "$failed" = 0 ] && [ "$status" != 0 ]; then
     echo "test: $passed stages passed, and the run failed outside them (status $status)"
   else
@@ -89,8 +99,11 @@ trap report EXIT
 timed install sh -c 'bash scripts/install-deps.sh &&
   cd extension && npm ci --no-audit --no-fund --loglevel=error'
 if [ "$(id -u)" -eq 0 ]; then
-  fresh_roots &
-  alongside=$!
+  for release in "${fresh_releases[@]}"; do
+    # shellcheck disable=SC2086
+    fresh_roots $release &
+    alongside+=($!)
+  done
 else
   echo "test: the fresh-root tests need root: sudo bash scripts/test.sh" >&2
 fi

@@ -200,20 +200,48 @@ class ChainReader {
 
     std::optional<QPDFObjectHandle> ParseAt(std::size_t at, std::size_t& end) {
         try {
-            input_->seek(static_cast<qpdf_offset_t>(at), SEEK_SET);
-            QPDFTokenizer tokenizer;
-            bool empty = false;
-            QPDFObjectHandle object = QPDFObjectHandle::parse(input_, "cross-reference", tokenizer,
-                                                              empty, nullptr, &context_);
+            const std::optional<std::size_t> dictionary_end = DictionaryEnd(at);
+            if (!dictionary_end)
+                return std::nullopt;
+            QPDFObjectHandle object = QPDFObjectHandle::parse(
+                &context_, std::string(text_.substr(at, *dictionary_end - at)), "cross-reference");
             // qpdf warns of what it had to guess (a broken string, a stray token); a reader
             // may guess otherwise, so such a dictionary is not taken as read.
-            if (empty || !object.isDictionary() || context_.anyWarnings())
+            if (!object.isDictionary() || context_.anyWarnings())
                 return std::nullopt;
-            end = static_cast<std::size_t>(input_->tell());
+            end = *dictionary_end;
             return object;
         } catch (const std::exception&) {
             return std::nullopt;
         }
+    }
+
+    // Where the dictionary that opens at `at` closes, found with qpdf's own tokens so that a
+    // ">>" inside a string or a comment does not end it.
+    std::optional<std::size_t> DictionaryEnd(std::size_t at) {
+        input_->seek(static_cast<qpdf_offset_t>(at), SEEK_SET);
+        QPDFTokenizer tokenizer;
+        int depth = 0;
+        do {
+            switch (tokenizer.readToken(input_, "cross-reference").getType()) {
+                case QPDFTokenizer::tt_dict_open:
+                case QPDFTokenizer::tt_array_open:
+                    ++depth;
+                    break;
+                case QPDFTokenizer::tt_dict_close:
+                case QPDFTokenizer::tt_array_close:
+                    --depth;
+                    break;
+                case QPDFTokenizer::tt_bad:
+                case QPDFTokenizer::tt_eof:
+                    return std::nullopt;
+                default:
+                    break;
+            }
+        } while (depth > 0);
+        if (depth < 0)
+            return std::nullopt;
+        return static_cast<std::size_t>(input_->tell());
     }
 
     // Takes `count` more entries out of the budget.

@@ -2,10 +2,12 @@
 
 #include <poppler-form.h>
 #include <poppler-qt6.h>
+#include <poppler-version.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
+#include <QTimeZone>
 
 namespace torvel::signing_control {
 namespace {
@@ -34,20 +36,31 @@ class SignatureTexts {
     static QString NoTime() { return tr("(no time)"); }
 };
 
+// The certificate's trust is not asked for, so nothing is fetched from the network. Poppler 24.05
+// moved validation to a call that checks the certificate in the background and deprecated the
+// other; without that check its first answer is the whole one.
+Poppler::SignatureValidationInfo Validate(const Poppler::FormFieldSignature& signature) {
+    constexpr auto kOptions = Poppler::FormFieldSignature::ValidateWithoutOCSPRevocationCheck;
+#if POPPLER_VERSION_MAJOR > 24 || (POPPLER_VERSION_MAJOR == 24 && POPPLER_VERSION_MINOR >= 5)
+    return signature.validateAsync(kOptions).first;
+#else
+    return signature.validate(kOptions);
+#endif
+}
+
 }  // namespace
 
 QString ExistingSignaturesText(const Poppler::Document& pdf) {
     QStringList lines;
     for (const auto& signature : pdf.signatures()) {
-        // The certificate's trust is not asked for, so nothing is fetched from the network.
-        const Poppler::SignatureValidationInfo info =
-            signature->validate(Poppler::FormFieldSignature::ValidateWithoutOCSPRevocationCheck);
+        const Poppler::SignatureValidationInfo info = Validate(*signature);
         const QString signer =
             info.signerName().isEmpty() ? SignatureTexts::Unnamed() : info.signerName();
-        const QString time = info.signingTime() > 0
-                                 ? QDateTime::fromSecsSinceEpoch(info.signingTime(), Qt::UTC)
-                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))
-                                 : SignatureTexts::NoTime();
+        const QString time =
+            info.signingTime() > 0
+                ? QDateTime::fromSecsSinceEpoch(info.signingTime(), QTimeZone::utc())
+                      .toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))
+                : SignatureTexts::NoTime();
         lines << SignatureTexts::Line(info, signer, time);
     }
     return lines.join(QLatin1Char('\n'));

@@ -45,6 +45,12 @@ struct Made {
     }
 };
 
+// A deleter of its own: newer C libraries give fclose attributes that a function pointer type
+// as a template argument would drop, with a warning.
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
 }  // namespace
 
 const TestTokens& Tokens() {
@@ -96,7 +102,7 @@ Bytes DecodeBase64(std::string_view text) {
 }
 
 Bytes SignWithPemKey(const std::string& path, std::span<const std::uint8_t> digest) {
-    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "r"), &std::fclose);
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
     if (!file)
         throw std::runtime_error("cannot open " + path);
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The Debian package as Debian's build daemons make it: in a fresh minimal Debian 12 root
-# (tests/packaging/debian_root.sh) only what packaging/debian/control declares is installed
+# The Debian package as Debian's build daemons make it: in a fresh minimal Debian root
+# (tests/packaging/debian_root.sh: the release is $TORVELHOST_DEBIAN_RELEASE, by default this
+# machine's) only what packaging/debian/control declares is installed
 # (`apt-get build-dep`, with build-essential, which every build may assume), and lintian, which
 # scripts/package.sh runs on what it made; then a clean clone of the checkout's committed HEAD
 # makes the test package there with `scripts/package.sh deb --development-cert`. A library a
 # CMakeLists.txt asks for that Build-Depends does not name fails the build. The package then
-# goes through tests/packaging/deb_test.sh, as a user installs it. Needs root.
+# goes through tests/packaging/deb_test.sh, as a user installs it, in a fresh root of the same
+# release. Needs root.
 #
 # Usage: build_depends_test.sh [FOLDER]   (keeps the package in FOLDER, by default a temp one)
 set -euo pipefail

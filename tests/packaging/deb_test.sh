@@ -9,7 +9,8 @@
 # behind.
 #
 # Usage: deb_test.sh PACKAGE.deb   (a package that trusts the development certificate, whose
-# key the demo answers the challenge with). Needs root.
+# key the demo answers the challenge with). Needs root. The root's release is
+# $TORVELHOST_DEBIAN_RELEASE's (tests/packaging/debian_root.sh), that of the package's build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/packaging/debian_root.sh

@@ -1,6 +1,6 @@
-# A fresh minimal Debian root of this machine's release, as a new machine has it, for the
-# package and fresh-root tests and the demo's timing; sourced. Needs root (debootstrap, chroot,
-# mounts).
+# A fresh minimal Debian root, as a new machine has it, for the package and fresh-root tests and
+# the demo's timing; sourced. Needs root (debootstrap, chroot, mounts). The release is
+# $TORVELHOST_DEBIAN_RELEASE (a codename: bookworm, trixie), by default this machine's.
 #
 #   debian_root_cache              makes the root with debootstrap once and keeps it as a
 #                                  tarball in build/debian-root/; prints the tarball's path
@@ -17,8 +17,9 @@
 #                                  script is reported under NAME
 
 debian_root_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+debian_root_release=${TORVELHOST_DEBIAN_RELEASE:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
 
-# The Debian mirror this machine's apt fetches its release from.
+# The Debian mirror this machine's apt fetches a release from.
 debian_root_mirror() {
   local codename=$1
   {
@@ -37,12 +38,15 @@ debian_root_mirror() {
 }
 
 debian_root_cache() {
-  local codename cache mirror staging
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  local codename=$debian_root_release cache mirror staging
   cache=$debian_root_source/build/debian-root/$codename-minbase.tar
   if [ ! -f "$cache" ]; then
-    mirror=$(debian_root_mirror "$codename" | head -n 1)
-    [ -n "$mirror" ] || { echo "debian-root: no mirror for $codename in the apt sources" >&2; return 1; }
+    # Another release comes from the mirror of this machine's own: one archive holds them all.
+    mirror=$({
+      debian_root_mirror "$codename"
+      debian_root_mirror "$(. /etc/os-release && echo "$VERSION_CODENAME")"
+    } | head -n 1)
+    [ -n "$mirror" ] || { echo "debian-root: no Debian mirror in the apt sources" >&2; return 1; }
     mkdir -p "$(dirname "$cache")"
     staging=$(mktemp -d "$(dirname "$cache")/staging-XXXXXX")
     echo "debian-root: debootstrap --variant=minbase $codename (kept in $cache)" >&2
@@ -86,12 +90,12 @@ debian_root_remove() {
 
 debian_root_start() {
   local name=$1
-  work=$(mktemp -d "/tmp/$name-XXXXXX")
+  work=$(mktemp -d "/tmp/$name-$debian_root_release-XXXXXX")
   # The folder is known now, so the traps take its name as it stands.
   # shellcheck disable=SC2064
   trap "debian_root_remove '$work'" EXIT
   # shellcheck disable=SC2064
-  trap "echo \"$name: failed at line \$LINENO\" >&2" ERR
+  trap "echo \"$name ($debian_root_release): failed at line \$LINENO\" >&2" ERR
   root=$work/root
   debian_root_make "$root"
 }

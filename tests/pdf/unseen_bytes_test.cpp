@@ -70,6 +70,9 @@ TEST(UnseenBytes, CountedFromTheCrossReferenceChain) {
     const std::size_t second_revision = Text(classic).size();
     PdfBytes cut = classic;
     cut.resize(cut.size() - 6);
+    // A trailer dictionary whose end a plain search for ">>" would misplace.
+    std::string closers = Text(classic);
+    closers.replace(closers.find("trailer\n<<"), 10, "trailer\n<< /Note (a >> b) % >>\n");
 
     const Case cases[] = {
         {"classic table", classic},
@@ -93,6 +96,7 @@ TEST(UnseenBytes, CountedFromTheCrossReferenceChain) {
         {"an object no section lists", UpdatedPdf("", kUnlisted), 0, false, 0, true,
          std::string(kUnlisted).size() - 1},
         {"a comment inside a revision", UpdatedPdf("", "%" + owed), 0, false, 0, true, owed.size()},
+        {"\">>\" in a trailer's string and comment", PdfBytes(closers.begin(), closers.end())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
