@@ -44,10 +44,10 @@ class DialogLanguage : public SigningControlTest {
             GTEST_SKIP() << "the language is chosen once per process; run each test alone";
     }
 
-    // Opens the dialog on a short text, calls `check` once it is shown and laid out, then
-    // cancels it.
-    void WithDialog(const std::function<void(QDialog*)>& check) {
-        VectorBuffer buffer(ToBytes("A contract.\n"));
+    // Opens the dialog on `text`, calls `check` once it is shown and laid out, then cancels it.
+    void WithDialog(const std::function<void(QDialog*)>& check,
+                    const char* text = "A contract.\n") {
+        VectorBuffer buffer(ToBytes(text));
         CHostDlg dialog(&buffer);
         bool checked = false;
         WhileRunning([&] { return dialog.DoModal(nullptr); },
@@ -150,20 +150,12 @@ TEST_F(DialogLanguage, EstonianFromLanguageList) {
 TEST_F(DialogLanguage, EnglishSingularByte) {
     // One byte: the singular form of English, which the texts in the code do not hold.
     EnvGuard all("LC_ALL", "C.UTF-8");
-    VectorBuffer buffer(ToBytes("A"));
-    CHostDlg dialog(&buffer);
-    bool checked = false;
-    WhileRunning([&] { return dialog.DoModal(nullptr); },
-                 [&] {
-                     QDialog* shown = ShownDialog();
-                     if (!shown || checked || !Ready(shown))
-                         return;
-                     checked = true;
-                     EXPECT_THAT(shown->findChild<QLabel*>("documentFacts")->text().toStdString(),
-                                 HasSubstr("Size: 1 byte\n"));
-                     shown->reject();
-                 });
-    EXPECT_TRUE(checked);
+    WithDialog(
+        [](QDialog* shown) {
+            EXPECT_THAT(shown->findChild<QLabel*>("documentFacts")->text().toStdString(),
+                        HasSubstr("Size: 1 byte\n"));
+        },
+        "A");
 }
 
 // Every text a third longer and more, with accents above and below the letters, kept
