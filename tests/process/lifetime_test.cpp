@@ -140,6 +140,9 @@ TEST(ComponentLifetime, LinksCountOnlyThroughFoldersOthersCannotChange) {
 // Without /proc (a container, a bare chroot) no path names the checked descriptor: the
 // component still loads, by the path it was checked at.
 TEST(ComponentLifetime, LoadsWithoutProc) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime reads /proc itself";
+#endif
     if (HostUnderWine())
         GTEST_SKIP() << "reads the POSIX loader's path";
     FaultHost host;

@@ -62,7 +62,9 @@ TEST(AttachedContent, IsTheDerOpensslWritesAtEveryLengthBoundary) {
 
 TEST(AttachedContent, RefusesWhatIsNoDetachedSignedData) {
     signing_control::TokenSigner signer({Tokens().module, kRsaToken});
-    auto attached = signer.Sign(std::string_view(kPin), Bytes{'x'}, false, {});
+    // The signature borrows its content, which must outlive it.
+    const Bytes signed_content = {'x'};
+    auto attached = signer.Sign(std::string_view(kPin), signed_content, false, {});
     ASSERT_TRUE(attached.Ok()) << attached.error().message;
     const Bytes whole = attached->cms.Joined();
     const Bytes content = {'y'};

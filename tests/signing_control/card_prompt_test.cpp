@@ -128,6 +128,8 @@ bool PinAt(std::string_view memory, std::size_t at, std::size_t stride, std::siz
 // field holds fillers, and once the widget has gone no copy of the PIN is left in writable
 // memory: whole, in UTF-8 or UTF-16, or one character per 16-byte undo record.
 TEST_F(CardPrompt, TypedPinLeavesNoCopyBehind) {
+    // The sanitizers' shadow maps terabytes of writable memory that hold no data of ours.
+    constexpr unsigned long kLargestRegion = 1ul << 32;
     Open();
     ASSERT_EQ(Load(ToBytes("A wrong PIN.\n")), S_OK);
     auto* field = Child<QLineEdit>("pin");
@@ -149,7 +151,8 @@ TEST_F(CardPrompt, TypedPinLeavesNoCopyBehind) {
         unsigned long end = 0;
         char permissions[5] = {};
         if (std::sscanf(line.c_str(), "%lx-%lx %4s", &begin, &end, permissions) != 3 ||
-            permissions[0] != 'r' || permissions[1] != 'w' || line.find("[vvar") != line.npos)
+            permissions[0] != 'r' || permissions[1] != 'w' || line.find("[vvar") != line.npos ||
+            end - begin > kLargestRegion)
             continue;
         region.assign(end - begin, '\0');
         const ssize_t got =
