@@ -23,8 +23,8 @@ import sys
 import tempfile
 import time
 
-from session_test import (BROWSERS, CdpPipe, Failures, bring_loopback_up, chromium_command,
-                          skip, start_process, stop_process)
+from session_test import (BROWSERS, Failures, bring_loopback_up, skip, start_chromium,
+                          start_process, stop_process)
 
 NAMESPACE_FLAG = "TORVELHOST_TEST_ADDON_NAMESPACE"
 GECKO_ID = "brellin@torvelhost.org"
@@ -61,21 +61,8 @@ def addon_files(source_dir, *arguments):
 def chromium_worker(user_data, addon_id, log, timeout, stop_when_seen=True):
     """Starts Chromium with a fresh or the given profile; whether the add-on's service worker
     ran within the timeout (stopping it when it did, or else at the timeout)."""
-    cmd_read, cmd_write = os.pipe()
-    reply_read, reply_write = os.pipe()
-
-    def descriptors():
-        commands, replies = os.dup(cmd_read), os.dup(reply_write)
-        os.dup2(commands, 3)
-        os.dup2(replies, 4)
-
     env = dict(os.environ, HOME=os.path.dirname(user_data))
-    process = start_process(chromium_command(None, user_data, "--remote-debugging-pipe",
-                                             "about:blank"),
-                            env, log, preexec_fn=descriptors, pass_fds=(3, 4))
-    os.close(cmd_read)
-    os.close(reply_write)
-    cdp = CdpPipe(cmd_write, reply_read)
+    process, cdp = start_chromium(None, user_data, "about:blank", env, log)
     prefix = f"chrome-extension://{addon_id}/"
     deadline = time.monotonic() + timeout
     seen = False
