@@ -159,8 +159,10 @@ void CHostDlg::OnCommand(DialogWindow& window, int id) {
 }
 
 // The signed document replaces the buffer only once it has arrived whole; until then the
-// buffer keeps the document the user was shown.
+// buffer keeps the document the user was shown. Every way out of here ends the dialog, so its
+// window goes at once rather than stand unanswering while a large document is handed over.
 void CHostDlg::OnOk(DialogWindow& window) {
+    window.Hide();
     ComPtr<ISigningControl> control;
     HRESULT hr = QueryControl(&control);
     Variant document;
