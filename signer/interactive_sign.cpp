@@ -18,52 +18,88 @@ constexpr char kNotShownMessage[] = "The signing dialog could not be shown";
 constexpr char kLostMessage[] = "The signing dialog ended unexpectedly";
 
 // The dialog's outcome as it crosses from the isolated dialog to the session: the modal result,
-// then the error's kind (kNoError for none) and status, then the error's message.
+// the error's kind (kNoError for none) and status, whether the signed document surrounds the
+// session's buffer, the sizes of the error's message and of the part before the buffer, then
+// the message, the part before and the part after.
 struct DialogOutcome {
     static constexpr std::int32_t kNoError = -1;
     std::int32_t result = kDialogFailed;
     std::int32_t error_kind = kNoError;
     std::int32_t status = S_OK;
+    bool surrounds = false;
     std::string message;
+    std::vector<std::uint8_t> head;
+    std::vector<std::uint8_t> tail;
 
     std::vector<std::uint8_t> Encode() const {
-        std::vector<std::uint8_t> record(kFixed + message.size());
-        std::memcpy(record.data(), &result, sizeof result);
-        std::memcpy(record.data() + 4, &error_kind, sizeof error_kind);
-        std::memcpy(record.data() + 8, &status, sizeof status);
-        std::memcpy(record.data() + kFixed, message.data(), message.size());
+        const Fixed fixed{result,
+                          error_kind,
+                          status,
+                          surrounds ? 1 : 0,
+                          static_cast<std::uint64_t>(message.size()),
+                          static_cast<std::uint64_t>(head.size())};
+        std::vector<std::uint8_t> record(sizeof fixed);
+        std::memcpy(record.data(), &fixed, sizeof fixed);
+        record.insert(record.end(), message.begin(), message.end());
+        record.insert(record.end(), head.begin(), head.end());
+        record.insert(record.end(), tail.begin(), tail.end());
         return record;
     }
 
     static DialogOutcome Decode(std::span<const std::uint8_t> record) {
         DialogOutcome outcome;
-        if (record.size() < kFixed)
+        Fixed fixed{};
+        if (record.size() < sizeof fixed)
             return outcome;
-        std::memcpy(&outcome.result, record.data(), sizeof outcome.result);
-        std::memcpy(&outcome.error_kind, record.data() + 4, sizeof outcome.error_kind);
-        std::memcpy(&outcome.status, record.data() + 8, sizeof outcome.status);
-        outcome.message.assign(reinterpret_cast<const char*>(record.data()) + kFixed,
-                               record.size() - kFixed);
+        std::memcpy(&fixed, record.data(), sizeof fixed);
+        const auto rest = record.subspan(sizeof fixed);
+        if (fixed.message_size > rest.size() || fixed.head_size > rest.size() - fixed.message_size)
+            return outcome;
+        outcome.result = fixed.result;
+        outcome.error_kind = fixed.error_kind;
+        outcome.status = fixed.status;
+        outcome.surrounds = fixed.surrounds != 0;
+        const auto message = rest.first(fixed.message_size);
+        const auto head = rest.subspan(fixed.message_size, fixed.head_size);
+        const auto tail = rest.subspan(fixed.message_size + fixed.head_size);
+        outcome.message.assign(message.begin(), message.end());
+        outcome.head.assign(head.begin(), head.end());
+        outcome.tail.assign(tail.begin(), tail.end());
         return outcome;
     }
 
   private:
-    static constexpr std::size_t kFixed = 12;
+    struct Fixed {
+        std::int32_t result;
+        std::int32_t error_kind;
+        std::int32_t status;
+        std::int32_t surrounds;
+        std::uint64_t message_size;
+        std::uint64_t head_size;
+    };
 };
 
 // The buffer as the isolated dialog sees it: the session's bytes to show, and the signed
-// document handed to the session rather than stored.
+// document handed to the session rather than stored. A document signed around the session's
+// bytes travels as its two parts in the outcome: the session holds those bytes already.
 class IsolatedBuffer final : public DocumentBuffer {
   public:
-    IsolatedBuffer(const ByteBuffer& shown, IsolatedOutlet& outlet)
-        : shown_(shown), outlet_(outlet) {}
+    IsolatedBuffer(const ByteBuffer& shown, IsolatedOutlet& outlet, DialogOutcome& outcome)
+        : shown_(shown), outlet_(outlet), outcome_(outcome) {}
     std::span<const std::uint8_t> Bytes() const override { return shown_; }
     std::size_t MaxBytes() const override { return kMaxBufferBytes; }
     bool Assign(std::span<const std::uint8_t> bytes) override { return outlet_.PassBytes(bytes); }
+    bool Surround(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail) override {
+        outcome_.head.assign(head.begin(), head.end());
+        outcome_.tail.assign(tail.begin(), tail.end());
+        outcome_.surrounds = true;
+        return true;
+    }
 
   private:
     const ByteBuffer& shown_;
     IsolatedOutlet& outlet_;
+    DialogOutcome& outcome_;
 };
 
 // The session's side: the signed document into the buffer, and the dialog's outcome.
@@ -76,6 +112,9 @@ class SessionReceiver final : public IsolatedReceiver {
     }
     void TakeRecord(std::span<const std::uint8_t> record) override {
         outcome_ = DialogOutcome::Decode(record);
+        // The buffer is the one the dialog was shown: nothing else ran while it was open.
+        if (outcome_.surrounds)
+            stored_ = buffer_.Surround(outcome_.head, outcome_.tail);
     }
     const DialogOutcome& outcome() const { return outcome_; }
     bool stored() const { return stored_; }
@@ -87,9 +126,9 @@ class SessionReceiver final : public IsolatedReceiver {
 };
 
 void RunDialog(const ByteBuffer& shown, IsolatedOutlet& outlet) {
-    IsolatedBuffer buffer(shown, outlet);
-    CHostDlg dialog(&buffer);
     DialogOutcome outcome;
+    IsolatedBuffer buffer(shown, outlet, outcome);
+    CHostDlg dialog(&buffer);
     outcome.result = dialog.DoModal(GetActiveWindow());
     if (const auto& failure = dialog.Error()) {
         outcome.error_kind = static_cast<std::int32_t>(failure->kind);

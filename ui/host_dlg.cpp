@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "contracts/control_settings.h"
+#include "contracts/isigned_document_parts.h"
 #include "ui/dialog_resource.h"
 
 namespace torvel {
@@ -159,10 +160,17 @@ void CHostDlg::OnCommand(DialogWindow& window, int id) {
 }
 
 // The signed document replaces the buffer only once it has arrived whole; until then the
-// buffer keeps the document the user was shown. Every way out of here ends the dialog, so its
-// window goes at once rather than stand unanswering while a large document is handed over.
+// buffer keeps the document the user was shown. A control that signed the buffer's bytes in
+// place hands back only what surrounds them, so the document is not copied again. Every way
+// out of here ends the dialog, so its window goes at once rather than stand unanswering while
+// the document is handed over.
 void CHostDlg::OnOk(DialogWindow& window) {
     window.Hide();
+    if (const HRESULT parts = StoreSignedParts(window); parts != S_FALSE) {
+        if (SUCCEEDED(parts))
+            window.EndDialog(kIdOk);
+        return;
+    }
     ComPtr<ISigningControl> control;
     HRESULT hr = QueryControl(&control);
     Variant document;
@@ -177,15 +185,53 @@ void CHostDlg::OnOk(DialogWindow& window) {
         Fail(window, {DialogError::Kind::kControlCall, DISP_E_TYPEMISMATCH, {}});
         return;
     }
-    if (bytes->Bytes().size() > m_pBuffer->MaxBytes()) {
-        Fail(window, {DialogError::Kind::kDocumentTooLarge, E_INVALIDARG, {}});
+    if (!Store(window, bytes->Bytes().size(), [&] { return m_pBuffer->Assign(bytes->Bytes()); }))
         return;
-    }
-    if (!m_pBuffer->Assign(bytes->Bytes())) {
-        Fail(window, {DialogError::Kind::kControlCall, E_OUTOFMEMORY, {}});
-        return;
-    }
     window.EndDialog(kIdOk);
+}
+
+HRESULT CHostDlg::StoreSignedParts(DialogWindow& window) {
+    ComPtr<ISignedDocumentParts> parts;
+    if (!m_pControl || FAILED(m_pControl.As(&parts)) || !parts)
+        return S_FALSE;
+    // Lent, as for LoadDocument: the control compares it with the document it signed.
+    const LentBytes document(m_pBuffer->Bytes());
+    if (document.IsEmpty()) {
+        Fail(window, {DialogError::Kind::kControlCall, E_OUTOFMEMORY, {}});
+        return E_OUTOFMEMORY;
+    }
+    Variant head;
+    Variant tail;
+    HRESULT hr = parts->SaveDocumentParts(document.Get(), head.Put(), tail.Put());
+    if (hr == S_FALSE)
+        return S_FALSE;
+    const auto head_bytes = ByteArrayView::Of(head.Get());
+    const auto tail_bytes = ByteArrayView::Of(tail.Get());
+    if (SUCCEEDED(hr) && (!head_bytes || !tail_bytes))
+        hr = DISP_E_TYPEMISMATCH;
+    if (FAILED(hr)) {
+        Fail(window, {DialogError::Kind::kControlCall, hr, {}});
+        return hr;
+    }
+    const std::size_t held = m_pBuffer->Bytes().size();
+    const std::size_t added = head_bytes->Bytes().size() + tail_bytes->Bytes().size();
+    const std::size_t size = added > SIZE_MAX - held ? SIZE_MAX : held + added;
+    if (!Store(window, size,
+               [&] { return m_pBuffer->Surround(head_bytes->Bytes(), tail_bytes->Bytes()); }))
+        return E_FAIL;
+    return S_OK;
+}
+
+bool CHostDlg::Store(DialogWindow& window, std::size_t size, const std::function<bool()>& store) {
+    if (size > m_pBuffer->MaxBytes()) {
+        Fail(window, {DialogError::Kind::kDocumentTooLarge, E_INVALIDARG, {}});
+        return false;
+    }
+    if (!store()) {
+        Fail(window, {DialogError::Kind::kControlCall, E_OUTOFMEMORY, {}});
+        return false;
+    }
+    return true;
 }
 
 void CHostDlg::OnDestroy(DialogWindow& window) {

@@ -38,6 +38,10 @@ class DocumentBuffer {
     virtual std::size_t MaxBytes() const = 0;
     // False, with the contents unchanged, when the bytes cannot be stored.
     virtual bool Assign(std::span<const std::uint8_t> bytes) = 0;
+    // The contents become `head`, the contents as they are, then `tail`; false, unchanged, when
+    // that cannot be stored.
+    virtual bool Surround(std::span<const std::uint8_t> head,
+                          std::span<const std::uint8_t> tail) = 0;
 
   protected:
     ~DocumentBuffer() = default;
@@ -67,6 +71,11 @@ class CHostDlg : public DialogHandler {
   private:
     void Layout(DialogWindow& window);
     void OnOk(DialogWindow& window);
+    // The signed document as the parts around the buffer's bytes, when the control offers
+    // them: S_OK once the buffer holds it, S_FALSE when the control has no such parts.
+    HRESULT StoreSignedParts(DialogWindow& window);
+    // Stores `size` bytes with `store`, or records why they do not fit.
+    bool Store(DialogWindow& window, std::size_t size, const std::function<bool()>& store);
     // The control's interface, queried afresh; fails with E_POINTER when there is no control
     // or it does not offer the interface.
     HRESULT QueryControl(ComPtr<ISigningControl>* control) const;

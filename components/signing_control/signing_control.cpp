@@ -1,6 +1,7 @@
 #include "components/signing_control/signing_control.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -57,6 +58,33 @@ HRESULT CSigningControl::SaveDocument(VARIANT* document) {
     VariantClear(document);
     *document = *result.Ptr();
     VariantInit(result.Ptr());
+    return S_OK;
+}
+
+HRESULT CSigningControl::SaveDocumentParts(VARIANT document, VARIANT* head, VARIANT* tail) {
+    if (!head || !tail)
+        return E_POINTER;
+    const auto lent = ByteArrayView::Of(document);
+    if (!lent)
+        return E_INVALIDARG;
+    if (!m_state->Signed())
+        return E_UNEXPECTED;
+    // The caller builds the signed document around its own bytes, so they must be, byte for
+    // byte, the ones signed here.
+    const pdf::BytePieces& pieces = m_state->Result()->cms;
+    const std::span<const std::uint8_t> held = lent->Bytes();
+    if (pieces.body.size() != held.size() ||
+        (!held.empty() && std::memcmp(pieces.body.data(), held.data(), held.size()) != 0)) {
+        return S_FALSE;
+    }
+    Variant before = Variant::FromBytes(pieces.head);
+    Variant after = Variant::FromBytes(pieces.tail);
+    if (before.IsEmpty() || after.IsEmpty())
+        return E_OUTOFMEMORY;
+    VariantClear(head);
+    VariantClear(tail);
+    *head = before.Detach();
+    *tail = after.Detach();
     return S_OK;
 }
 

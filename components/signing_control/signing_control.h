@@ -1,6 +1,7 @@
 // The signing control: shows a document and the signer's certificate, takes the PIN and signs
 // the document on the token, a PDF as a signed PDF and anything else into a CMS SignedData,
-// which SaveDocument hands back.
+// which SaveDocument hands back (or, to a caller that holds the document, only what surrounds
+// it).
 #pragma once
 
 #include <QPointer>
@@ -9,13 +10,15 @@
 
 #include "components/signing_control/signing_state.h"
 #include "components/signing_control/signing_widget.h"
+#include "contracts/isigned_document_parts.h"
 #include "contracts/isigning_control.h"
 #include "platform/com_object.h"
 #include "platform/posix/qt/control_widget.h"
 
 namespace torvel::signing_control {
 
-class CSigningControl final : public ComObject<ISigningControl, IControlWidget> {
+class CSigningControl final
+    : public ComObject<ISigningControl, IControlWidget, ISignedDocumentParts> {
   public:
     CSigningControl();
     CSigningControl(const CSigningControl&) = delete;
@@ -35,6 +38,8 @@ class CSigningControl final : public ComObject<ISigningControl, IControlWidget> 
     HRESULT IsReady(VARIANT_BOOL* ready) override;
 
     HRESULT CreateWidget(QWidget* parent, QWidget** widget) override;
+
+    HRESULT SaveDocumentParts(VARIANT document, VARIANT* head, VARIANT* tail) override;
 
   private:
     ~CSigningControl() override;

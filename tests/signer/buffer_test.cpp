@@ -3,10 +3,15 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "signer/byte_buffer.h"
 #include "tests/signer/signer_fixture.h"
 
 namespace torvel::test {
 namespace {
+
+std::span<const std::uint8_t> AsBytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 std::string Pattern(std::size_t length) {
     std::string bytes(length, '\0');
@@ -178,6 +183,48 @@ TEST_F(SignerTest, AppendPastTheLargestReportableSizeIsRefused) {
         EXPECT_FALSE(error.message.empty());
         EXPECT_EQ(StateOf(*context), before);
     }
+}
+
+// A signed document built around the buffer's bytes: the bytes keep their order between the
+// parts, whether the storage must grow or has room, and an empty buffer takes the parts alone.
+TEST(ByteBufferSurround, PutsTheContentsBetweenHeadAndTail) {
+    const struct {
+        std::size_t held;
+        std::string head;
+        std::string tail;
+    } cases[] = {{0, "head", "tail"}, {5, "", "update"},    {5, "head", ""},
+                 {5, "", ""},         {70000, "h", "tail"}, {1 << 20, std::string(300, 'h'), "t"}};
+    for (const auto& c : cases) {
+        for (const bool room : {false, true}) {
+            ByteBuffer buffer;
+            const std::string held = Pattern(c.held);
+            if (room) {
+                // Appending more and clearing it leaves capacity beyond the contents.
+                ASSERT_TRUE(buffer.Append(AsBytes(held + c.head + c.tail + "spare")));
+                buffer.clear();
+            }
+            ASSERT_TRUE(buffer.Append(AsBytes(held)));
+            ASSERT_TRUE(buffer.Surround(AsBytes(c.head), AsBytes(c.tail)));
+            EXPECT_EQ(std::string(buffer.begin(), buffer.end()), c.head + held + c.tail)
+                << c.held << " bytes, head " << c.head.size() << ", room " << room;
+        }
+    }
+}
+
+// A document signed again: the second head finds the room before the contents used up.
+TEST(ByteBufferSurround, SurroundsTwiceAndClearsToTheFullRoom) {
+    ByteBuffer buffer;
+    const std::string held = Pattern(100000);
+    const std::string first(200, 'a');
+    const std::string second(200, 'b');
+    ASSERT_TRUE(buffer.Append(AsBytes(held)));
+    ASSERT_TRUE(buffer.Surround(AsBytes(first), AsBytes("1")));
+    ASSERT_TRUE(buffer.Surround(AsBytes(second), AsBytes("2")));
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), second + first + held + "12");
+    buffer.clear();
+    ASSERT_TRUE(buffer.Append(AsBytes("x")));
+    ASSERT_TRUE(buffer.Surround(AsBytes(first), {}));
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), first + "x");
 }
 
 }  // namespace

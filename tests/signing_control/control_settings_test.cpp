@@ -6,9 +6,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "contracts/isigned_document_parts.h"
 #include "tests/pdf/cms_check.h"
 #include "tests/signing_control/control_fixture.h"
 #include "tests/signing_control/test_pdf.h"
@@ -113,6 +115,63 @@ TEST_F(ControlSettings, ReadyOnlyOnceSignedAndDetachedLeavesTheDocumentOut) {
     ASSERT_EQ(Load(document), S_OK);
     EXPECT_EQ(control->IsReady(&ready), S_OK);
     EXPECT_EQ(ready, VARIANT_FALSE);
+}
+
+// To a caller that holds the document, the control hands only what surrounds it in the signed
+// document, and only when the caller's bytes are the ones it signed.
+TEST_F(ControlSettings, SignedPartsSurroundTheDocumentTheCallerHolds) {
+    ComPtr<ISignedDocumentParts> parts;
+    ASSERT_EQ(control.As(&parts), S_OK);
+    const struct {
+        const char* name;
+        Bytes document;
+        bool detached;
+        bool surrounds;
+    } cases[] = {{"attached CMS", ToBytes("sign me"), false, true},
+                 {"PDF", MakePdf(2), false, true},
+                 {"empty document", {}, false, true},
+                 {"detached CMS", ToBytes("sign me"), true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(control->SetDetachedSignature(c.detached ? -1 : 0), S_OK);
+        ASSERT_EQ(Load(c.document), S_OK);
+        Variant head;
+        Variant tail;
+        {
+            const LentBytes held(c.document);
+            EXPECT_EQ(parts->SaveDocumentParts(held.Get(), head.Put(), tail.Put()), E_UNEXPECTED);
+        }
+        EXPECT_THAT(Sign(kPin), HasSubstr("Signed by"));
+        Variant whole;
+        ASSERT_EQ(control->SaveDocument(whole.Put()), S_OK);
+        const auto expected = ByteArrayView::Of(whole.Get());
+        ASSERT_TRUE(expected);
+        {
+            const LentBytes held(c.document);
+            ASSERT_EQ(parts->SaveDocumentParts(held.Get(), head.Put(), tail.Put()),
+                      c.surrounds ? S_OK : S_FALSE);
+        }
+        if (c.surrounds) {
+            const auto before = ByteArrayView::Of(head.Get());
+            const auto after = ByteArrayView::Of(tail.Get());
+            ASSERT_TRUE(before && after);
+            Bytes joined(before->Bytes().begin(), before->Bytes().end());
+            joined.insert(joined.end(), c.document.begin(), c.document.end());
+            joined.insert(joined.end(), after->Bytes().begin(), after->Bytes().end());
+            EXPECT_TRUE(std::ranges::equal(joined, expected->Bytes()));
+        } else {
+            EXPECT_TRUE(head.IsEmpty());
+            EXPECT_TRUE(tail.IsEmpty());
+        }
+        // Bytes other than the ones signed, by a byte or by their length, get no parts.
+        Bytes other = c.document;
+        if (other.empty())
+            other.push_back('x');
+        else
+            other.back() ^= 1;
+        const LentBytes changed(other);
+        EXPECT_EQ(parts->SaveDocumentParts(changed.Get(), head.Put(), tail.Put()), S_FALSE);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/isigned_document_parts.h"
 #include "platform/com_ptr.h"
 #include "tests/ui/vector_buffer.h"
 #include "ui/dialog_resource.h"
@@ -50,6 +51,33 @@ std::optional<std::vector<T>> ArrayOf(const VARIANT& value, VARTYPE element) {
     return elements;
 }
 
+// A byte array of `bytes` with lower bound `lower`.
+VARIANT ByteArray(const std::vector<std::uint8_t>& bytes, LONG lower = 0) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, lower, static_cast<ULONG>(bytes.size()));
+    void* data = nullptr;
+    SafeArrayAccessData(array, &data);
+    std::copy(bytes.begin(), bytes.end(), static_cast<std::uint8_t*>(data));
+    SafeArrayUnaccessData(array);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_ARRAY | VT_UI1;
+    value.parray = array;
+    return value;
+}
+
+// The optional interface, owned by the mocked control.
+class MockParts : public ISignedDocumentParts {
+  public:
+    MOCK_METHOD(HRESULT, SaveDocumentParts, (VARIANT document, VARIANT* head, VARIANT* tail),
+                (override));
+    HRESULT QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+};
+
 class MockControl : public ISigningControl {
   public:
     MOCK_METHOD(HRESULT, LoadDocument, (VARIANT document), (override));
@@ -71,6 +99,10 @@ class MockControl : public ISigningControl {
             *object = static_cast<ISigningControl*>(this);
             return S_OK;
         }
+        if (offers_parts && iid == IID_ISignedDocumentParts) {
+            *object = static_cast<ISignedDocumentParts*>(&parts);
+            return S_OK;
+        }
         *object = nullptr;
         return E_NOINTERFACE;
     }
@@ -79,6 +111,8 @@ class MockControl : public ISigningControl {
 
     int references = 0;
     bool offers_interface = true;
+    bool offers_parts = false;
+    MockParts parts;
 };
 
 // A dialog window that records what the logic does to it.
@@ -458,6 +492,101 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  6}),
     [](const auto& info) { return info.param.name; });
+
+// What a control that offers the parts around the buffer's bytes answers, and what OK then
+// makes of the buffer: the parts around it, the whole document from SaveDocument when the
+// control holds no such parts, or the buffer as it was.
+struct PartsCase {
+    const char* name;
+    HRESULT status;
+    bool arrays = true;
+    // The buffer afterwards (from the parts "<" and ">!", or SaveDocument's "whole"); the
+    // original when absent.
+    std::optional<std::string> buffer_after;
+    int end_result = 1;
+    std::optional<HRESULT> error = {};
+    bool refuse_store = false;
+    std::size_t max_bytes = SIZE_MAX;
+    DialogError::Kind kind = DialogError::Kind::kControlCall;
+};
+
+void PrintTo(const PartsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OkWithParts : public HostDlgTest, public ::testing::WithParamInterface<PartsCase> {};
+
+TEST_P(OkWithParts, SurroundsTheBufferOrFallsBackToTheWholeDocument) {
+    const PartsCase& c = GetParam();
+    const ByteVector before = buffer.bytes;
+    const std::string original(before.begin(), before.end());
+    buffer.refuse = c.refuse_store;
+    buffer.max_bytes = c.max_bytes;
+    control.offers_parts = true;
+    Dialog().OnInitDialog(window);
+    EXPECT_CALL(control.parts, SaveDocumentParts(_, _, _))
+        .WillOnce(Invoke([&](VARIANT document, VARIANT* head, VARIANT* tail) {
+            EXPECT_EQ(ArrayOf<std::uint8_t>(document, VT_UI1), before);
+            if (c.arrays) {
+                *head = ByteArray(ToBytes("<"));
+                *tail = ByteArray(ToBytes(">!"), 1);
+            }
+            return c.status;
+        }));
+    EXPECT_CALL(control, SaveDocument(_))
+        .Times(c.status == S_FALSE ? 1 : 0)
+        .WillOnce(Invoke([](VARIANT* document) {
+            *document = ByteArray(ToBytes("whole"));
+            return S_OK;
+        }));
+
+    Dialog().OnCommand(window, kIdOk);
+
+    const std::string after(buffer.bytes.begin(), buffer.bytes.end());
+    EXPECT_EQ(after, c.buffer_after.value_or(original));
+    EXPECT_EQ(window.end_results, std::vector<int>{c.end_result});
+    if (c.error) {
+        ASSERT_TRUE(Dialog().Error());
+        EXPECT_EQ(Dialog().Error()->kind, c.kind);
+        EXPECT_EQ(Dialog().Error()->status, *c.error);
+    } else {
+        EXPECT_FALSE(Dialog().Error());
+    }
+}
+
+// The buffer holds "%PDF-1.4 the document", 21 bytes; the parts add 3.
+INSTANTIATE_TEST_SUITE_P(Table, OkWithParts,
+                         ::testing::Values(PartsCase{.name = "PartsAroundTheBuffer",
+                                                     .status = S_OK,
+                                                     .buffer_after = "<%PDF-1.4 the document>!"},
+                                           PartsCase{.name = "NoPartsGivesTheWholeDocument",
+                                                     .status = S_FALSE,
+                                                     .buffer_after = "whole"},
+                                           PartsCase{.name = "FailingParts",
+                                                     .status = E_FAIL,
+                                                     .end_result = kDialogFailed,
+                                                     .error = E_FAIL},
+                                           PartsCase{.name = "PartsWithoutArrays",
+                                                     .status = S_OK,
+                                                     .arrays = false,
+                                                     .end_result = kDialogFailed,
+                                                     .error = DISP_E_TYPEMISMATCH},
+                                           PartsCase{.name = "NoRoomForTheParts",
+                                                     .status = S_OK,
+                                                     .end_result = kDialogFailed,
+                                                     .error = E_OUTOFMEMORY,
+                                                     .refuse_store = true},
+                                           PartsCase{.name = "PartsLargerThanTheBufferMayHold",
+                                                     .status = S_OK,
+                                                     .end_result = kDialogFailed,
+                                                     .error = E_INVALIDARG,
+                                                     .max_bytes = 23,
+                                                     .kind = DialogError::Kind::kDocumentTooLarge},
+                                           PartsCase{.name = "PartsAsLargeAsTheBufferMayHold",
+                                                     .status = S_OK,
+                                                     .buffer_after = "<%PDF-1.4 the document>!",
+                                                     .max_bytes = 24}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(HostDlgTest, LayoutFollowsTheClientArea) {
     for (const WindowRect client :

@@ -88,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"TORVELHOST_TEST_CONTROL_KEY", "Return"}},
                  {Append(kHello), kSign, kSign, kRead},
                  {kAppended, kSigned, kSigned, ReadReply(kSignedTwice)}},
+        SignCase{
+            "ControlWithoutPartsGivesTheWholeDocument",
+            {{"TORVELHOST_TEST_CONTROL_KEY", "Return"}, {"TORVELHOST_TEST_CONTROL_PARTS", "whole"}},
+            {Append(kHello), kSign, kSign, kRead},
+            {kAppended, kSigned, kSigned, ReadReply(kSignedTwice)}},
         SignCase{"EmptyBufferIsStillShown",
                  {{"TORVELHOST_TEST_CONTROL_KEY", "Return"}},
                  {kSign, kSize},

@@ -29,6 +29,13 @@ class VectorBuffer final : public DocumentBuffer {
         bytes.assign(replacement.begin(), replacement.end());
         return true;
     }
+    bool Surround(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail) override {
+        if (refuse)
+            return false;
+        bytes.insert(bytes.begin(), head.begin(), head.end());
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return true;
+    }
 
     ByteVector bytes;
     bool refuse = false;

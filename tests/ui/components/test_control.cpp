@@ -1,7 +1,9 @@
 // A signing control for tests: shows a label, reports ready a moment after it got its
-// document, and returns "signed:" followed by that document. Driven by the environment:
+// document, and returns "signed:" followed by that document, whole from SaveDocument or as the
+// part before the document the caller holds. Driven by the environment:
 //   TORVELHOST_TEST_CONTROL_READY_MS  how long after the document it reports ready (default 200)
-//   TORVELHOST_TEST_CONTROL_SAVE      "fail": SaveDocument fails
+//   TORVELHOST_TEST_CONTROL_SAVE      "fail": SaveDocument and SaveDocumentParts fail
+//   TORVELHOST_TEST_CONTROL_PARTS     "whole": SaveDocumentParts answers S_FALSE
 //   TORVELHOST_TEST_CONTROL_KEY       "Return", "Escape" or "Close": acts as the user, pressing the
 //                                 key in the dialog (or its close box) every 100 ms
 #include <QApplication>
@@ -10,11 +12,15 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "contracts/isigned_document_parts.h"
 #include "contracts/isigning_control.h"
 #include "platform/com_object.h"
 #include "platform/com_ptr.h"
@@ -31,7 +37,13 @@ std::string Setting(const char* name) {
     return value ? value : "";
 }
 
-class TestControl final : public ComObject<ISigningControl, IControlWidget> {
+constexpr char kHead[] = "signed:";
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+class TestControl final : public ComObject<ISigningControl, IControlWidget, ISignedDocumentParts> {
   public:
     ~TestControl() override { delete widget_.data(); }
 
@@ -54,10 +66,25 @@ class TestControl final : public ComObject<ISigningControl, IControlWidget> {
     HRESULT SaveDocument(VARIANT* document) override {
         if (Setting("TORVELHOST_TEST_CONTROL_SAVE") == "fail")
             return E_FAIL;
-        const std::string prefix = "signed:";
-        std::vector<std::uint8_t> saved(prefix.begin(), prefix.end());
+        const std::string_view head = kHead;
+        std::vector<std::uint8_t> saved(head.begin(), head.end());
         saved.insert(saved.end(), document_.begin(), document_.end());
         *document = Variant::FromBytes(saved).Detach();
+        return S_OK;
+    }
+
+    HRESULT SaveDocumentParts(VARIANT document, VARIANT* head, VARIANT* tail) override {
+        if (Setting("TORVELHOST_TEST_CONTROL_SAVE") == "fail")
+            return E_FAIL;
+        const auto held = ByteArrayView::Of(document);
+        if (!held)
+            return E_INVALIDARG;
+        if (Setting("TORVELHOST_TEST_CONTROL_PARTS") == "whole" ||
+            !std::ranges::equal(held->Bytes(), document_)) {
+            return S_FALSE;
+        }
+        *head = Variant::FromBytes(AsBytes(kHead)).Detach();
+        *tail = Variant::FromBytes({}).Detach();
         return S_OK;
     }
 
