@@ -22,8 +22,12 @@ and memory are the best of the rounds, the longest ping the worst. Every signed 
 checked after the round: a PDF with pdfsig and qpdf --check, a CMS with openssl cms -verify.
 
 With --guard the exit status is 1 when the peak memory is over twice the document plus 64 MiB
-or a ping waited over 100 ms: the targets that a busy machine does not move. Times are printed
-only. Exit status 77 when Xvfb, xdotool or SoftHSM2 are missing.
+or a ping waited over 100 ms: targets that a busy machine does not move, or (the ping) only
+once it runs several times more work than it has processors. Times are printed only. Exit
+status 77 when Xvfb, xdotool or SoftHSM2 are missing.
+
+The ping tool takes the window manager's place on the server (the answers go to the one client
+that redirects the root window's children), so the dialog is mapped and configured by it.
 """
 
 import argparse
