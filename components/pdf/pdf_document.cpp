@@ -1,5 +1,6 @@
 #include "components/pdf/pdf_document.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -105,6 +106,30 @@ bool ForbidsChanges(QPDFObjectHandle catalog) {
     return false;
 }
 
+// The blobs of a store's array: its items as text, and the data of each unfiltered stream.
+void ReadDssArray(QPDFObjectHandle array, std::vector<std::string>& items, DssFacts& dss) {
+    items = ItemsOf(array);
+    if (!array.isArray())
+        return;
+    for (QPDFObjectHandle item : array.getArrayAsVector()) {
+        if (!item.isStream() || item.getDict().hasKey("/Filter"))
+            continue;
+        const std::shared_ptr<Buffer> data = item.getRawStreamData();
+        dss.blobs.emplace(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    }
+}
+
+DssFacts ReadDss(QPDFObjectHandle dss) {
+    DssFacts facts;
+    if (!dss.isDictionary())
+        return facts;
+    facts.others = EntriesOf(dss, {"/Certs", "/OCSPs", "/CRLs"});
+    ReadDssArray(dss.getKey("/Certs"), facts.certificates, facts);
+    ReadDssArray(dss.getKey("/OCSPs"), facts.ocsp_responses, facts);
+    ReadDssArray(dss.getKey("/CRLs"), facts.crls, facts);
+    return facts;
+}
+
 Result<PdfDocumentFacts> Read(QPDF& qpdf, std::string_view pdf) {
     // qpdf takes a header further in as the start of the file and every offset as counted from
     // there, which is not the document the chain below and other readers see.
@@ -143,6 +168,8 @@ Result<PdfDocumentFacts> Read(QPDF& qpdf, std::string_view pdf) {
         return Refusal(kCertified);
     facts.root = RefOf(catalog);
     facts.catalog = EntriesOf(catalog, {"/AcroForm"});
+    facts.catalog_but_dss = EntriesOf(catalog, {"/DSS"});
+    facts.dss = ReadDss(catalog.getKey("/DSS"));
 
     QPDFObjectHandle form = catalog.getKey("/AcroForm");
     if (form.isDictionary()) {

@@ -1,0 +1,82 @@
+#include "components/pdf/dss_update.h"
+
+#include <limits>
+#include <new>
+#include <set>
+#include <string>
+
+#include "components/pdf/as_text.h"
+#include "components/pdf/pdf_document.h"
+#include "components/pdf/pdf_update.h"
+
+namespace torvel::pdf {
+namespace {
+
+constexpr char kTooLarge[] = "The PDF is too large to add validation data to";
+
+struct StoreArray {
+    const char* key;
+    const std::vector<std::string>* kept;
+    const std::vector<std::vector<std::uint8_t>>* added;
+};
+
+std::string Join(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items)
+        text += item + " ";
+    return text;
+}
+
+Result<std::vector<std::uint8_t>> Make(std::span<const std::uint8_t> pdf, const DssData& add) {
+    auto read = ReadPdfDocument(AsText(pdf));
+    if (!read.Ok())
+        return read.error();
+    const PdfDocumentFacts& facts = *read;
+
+    const StoreArray arrays[] = {
+        {"/Certs", &facts.dss.certificates, &add.certificates},
+        {"/OCSPs", &facts.dss.ocsp_responses, &add.ocsp_responses},
+        {"/CRLs", &facts.dss.crls, &add.crls},
+    };
+    std::set<std::string> held = facts.dss.blobs;
+    std::vector<PdfObject> objects;
+    std::string store = "<< " + Join(facts.dss.others);
+    // Numbers for the streams, the store and a cross-reference stream, counted wide.
+    const long long needed = static_cast<long long>(add.certificates.size()) +
+                             add.ocsp_responses.size() + add.crls.size() + 2;
+    if (needed > std::numeric_limits<int>::max() - static_cast<long long>(facts.size))
+        return Error{kTooLarge};
+    int next = facts.size;
+    for (const StoreArray& array : arrays) {
+        std::vector<std::string> items = *array.kept;
+        for (const std::vector<std::uint8_t>& blob : *array.added) {
+            std::string data(AsText(blob));
+            if (!held.insert(data).second)
+                continue;
+            const PdfRef ref{next++, 0};
+            items.push_back(ref.Text());
+            objects.push_back({ref, "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+                                        data + "\nendstream"});
+        }
+        if (!items.empty())
+            store += std::string(array.key) + " [" + Join(items) + "] ";
+    }
+    const PdfRef store_ref{next++, 0};
+    objects.push_back({store_ref, store + ">>"});
+    objects.push_back(
+        {facts.root, "<< " + Join(facts.catalog_but_dss) + "/DSS " + store_ref.Text() + " >>"});
+    return std::move(AppendUpdate(pdf, facts, objects, next).bytes);
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> MakeDssUpdate(std::span<const std::uint8_t> pdf,
+                                                const DssData& add) {
+    try {
+        return Make(pdf, add);
+    } catch (const std::bad_alloc&) {
+        return Error{kTooLarge};
+    }
+}
+
+}  // namespace torvel::pdf
