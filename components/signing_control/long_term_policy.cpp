@@ -2,6 +2,12 @@
 
 namespace torvel::signing_control {
 
+LongTermSettings SettingsFor(LongTermSettings settings, bool as_pdf) {
+    if (!as_pdf)
+        settings.validation_data = LongTermPolicy::kOff;
+    return settings;
+}
+
 SignatureLevel AimedLevel(const LongTermSettings& settings) {
     if (settings.timestamp == LongTermPolicy::kOff)
         return SignatureLevel::kBasic;

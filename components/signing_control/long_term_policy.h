@@ -13,6 +13,10 @@ enum class SignatureLevel {
     kLongTerm,     // B-LT: and the certificates' chains with their status at that time
 };
 
+// The settings as they apply to a document signed as a PDF or into the CMS container, which
+// has no store for validation data: the container goes as far as the timestamp.
+LongTermSettings SettingsFor(LongTermSettings settings, bool as_pdf);
+
 // The level the settings aim for.
 SignatureLevel AimedLevel(const LongTermSettings& settings);
 

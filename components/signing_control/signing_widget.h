@@ -54,7 +54,8 @@ class SigningWidget final : public QWidget {
     void ShowPage();
     // The status line: what the document view leaves out, if anything, then `message`.
     void SetStatus(const QString& message);
-    // What signing makes of the document, and the signatures a PDF holds already.
+    // What signing makes of the document, the signatures a PDF holds already, and the level the
+    // signature will get.
     void ShowOutput();
     // Asks the token for the certificate and the PIN's state on the worker.
     void LookUp();
@@ -89,6 +90,7 @@ class SigningWidget final : public QWidget {
     QLabel* summary_;
     QLabel* facts_;
     QLabel* output_;
+    QLabel* level_;
     std::shared_ptr<Poppler::Document> pdf_;
     int page_ = 0;
 
