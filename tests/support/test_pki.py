@@ -347,7 +347,8 @@ class TestPki:
             "down": "http://127.0.0.1:%d/tsa" % free_port(),
             "https": tls_base + "/tsa",
         }
-        names = ("root", "inter", "signer", "revoked", "unknown", "tsa", "tsa-noeku", "ocsp")
+        names = ("root", "inter", "signer", "revoked", "unknown", "tsa", "tsa-noeku", "ocsp",
+                 "https")
         self.files = {name: {"pem": self.pki.path(name + ".pem"),
                              "der": self.pki.path(name + ".der"),
                              "key": self.pki.path(name + ".key")} for name in names}
