@@ -112,7 +112,11 @@ void ReadDssArray(QPDFObjectHandle array, std::vector<std::string>& items, DssFa
     if (!array.isArray())
         return;
     for (QPDFObjectHandle item : array.getArrayAsVector()) {
-        if (!item.isStream() || item.getDict().hasKey("/Filter"))
+        // Compared as written: unfiltered, or in hexadecimal as MakeDssUpdate writes some.
+        if (!item.isStream())
+            continue;
+        QPDFObjectHandle filter = item.getDict().getKey("/Filter");
+        if (!filter.isNull() && !(filter.isName() && filter.getName() == "/ASCIIHexDecode"))
             continue;
         const std::shared_ptr<Buffer> data = item.getRawStreamData();
         dss.blobs.emplace(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
