@@ -4,6 +4,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "components/pdf/as_text.h"
 #include "components/pdf/pdf_document.h"
@@ -19,6 +20,26 @@ struct StoreArray {
     const std::vector<std::string>* kept;
     const std::vector<std::vector<std::uint8_t>>* added;
 };
+
+// A blob's stream: its bytes as they are, or as hexadecimal when they hold the word that ends
+// a stream, which readers that skip to that word (ours among them) would take as the end.
+std::string StreamFor(std::string_view data, std::string& written) {
+    std::string dictionary = "<< ";
+    if (data.find("endstream") == std::string_view::npos) {
+        written = data;
+    } else {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        written.clear();
+        for (const char c : data) {
+            written += kDigits[static_cast<unsigned char>(c) >> 4];
+            written += kDigits[static_cast<unsigned char>(c) & 0xF];
+        }
+        written += '>';
+        dictionary += "/Filter /ASCIIHexDecode ";
+    }
+    return dictionary + "/Length " + std::to_string(written.size()) + " >>\nstream\n" + written +
+           "\nendstream";
+}
 
 std::string Join(const std::vector<std::string>& items) {
     std::string text;
@@ -50,13 +71,13 @@ Result<std::vector<std::uint8_t>> Make(std::span<const std::uint8_t> pdf, const 
     for (const StoreArray& array : arrays) {
         std::vector<std::string> items = *array.kept;
         for (const std::vector<std::uint8_t>& blob : *array.added) {
-            std::string data(AsText(blob));
-            if (!held.insert(data).second)
+            std::string written;
+            std::string stream = StreamFor(AsText(blob), written);
+            if (!held.insert(std::move(written)).second)
                 continue;
             const PdfRef ref{next++, 0};
             items.push_back(ref.Text());
-            objects.push_back({ref, "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" +
-                                        data + "\nendstream"});
+            objects.push_back({ref, std::move(stream)});
         }
         if (!items.empty())
             store += std::string(array.key) + " [" + Join(items) + "] ";

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <set>
 #include <string_view>
 
 #include "components/pdf/xref_chain.h"
@@ -106,13 +108,19 @@ bool ForbidsChanges(QPDFObjectHandle catalog) {
     return false;
 }
 
-// The blobs of a store's array: its items as text, and the data of each unfiltered stream.
-void ReadDssArray(QPDFObjectHandle array, std::vector<std::string>& items, DssFacts& dss) {
+// The blobs of a store's array: its items as text, and the data of each stream compared as
+// written, unfiltered or in hexadecimal as MakeDssUpdate writes some. Each stream is read once
+// however often it is listed, so what is read stays within the file's own size.
+void ReadDssArray(QPDFObjectHandle array, std::vector<std::string>& items,
+                  std::set<QPDFObjGen>& read, DssFacts& dss) {
     items = ItemsOf(array);
     if (!array.isArray())
         return;
     for (QPDFObjectHandle item : array.getArrayAsVector()) {
-        if (!item.isStream() || item.getDict().hasKey("/Filter"))
+        if (!item.isStream() || !read.insert(item.getObjGen()).second)
+            continue;
+        QPDFObjectHandle filter = item.getDict().getKey("/Filter");
+        if (!filter.isNull() && !(filter.isName() && filter.getName() == "/ASCIIHexDecode"))
             continue;
         const std::shared_ptr<Buffer> data = item.getRawStreamData();
         dss.blobs.emplace(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
@@ -123,10 +131,11 @@ DssFacts ReadDss(QPDFObjectHandle dss) {
     DssFacts facts;
     if (!dss.isDictionary())
         return facts;
+    std::set<QPDFObjGen> read;
     facts.others = EntriesOf(dss, {"/Certs", "/OCSPs", "/CRLs"});
-    ReadDssArray(dss.getKey("/Certs"), facts.certificates, facts);
-    ReadDssArray(dss.getKey("/OCSPs"), facts.ocsp_responses, facts);
-    ReadDssArray(dss.getKey("/CRLs"), facts.crls, facts);
+    ReadDssArray(dss.getKey("/Certs"), facts.certificates, read, facts);
+    ReadDssArray(dss.getKey("/OCSPs"), facts.ocsp_responses, read, facts);
+    ReadDssArray(dss.getKey("/CRLs"), facts.crls, read, facts);
     return facts;
 }
 

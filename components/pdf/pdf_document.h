@@ -35,8 +35,8 @@ struct DssFacts {
     std::vector<std::string> certificates;  // the items of /Certs
     std::vector<std::string> ocsp_responses;
     std::vector<std::string> crls;
-    // The data of its streams that are stored without a filter, to tell a blob already there.
-    // Filtered ones are not decoded: a blob they hold may be added once more.
+    // The raw data of its streams stored without a filter or in hexadecimal, to tell a blob
+    // already there. Others are not decoded: a blob they hold may be added once more.
     std::set<std::string> blobs;
 };
 

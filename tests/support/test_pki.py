@@ -24,7 +24,8 @@ root, which the system does not trust.
 
 From a test: `with TestPki(folder) as pki: pki.urls["tsa"]`. From another language:
 `python3 test_pki.py serve --dir D` prints one line of JSON (urls, files) and serves until it
-is terminated or its standard input closes when given `--stdin-lifetime`.
+is terminated or its standard input closes when given `--stdin-lifetime`. `seeds --out D`
+writes the long-term fuzzer's seed replies.
 """
 
 import argparse
@@ -347,7 +348,8 @@ class TestPki:
             "down": "http://127.0.0.1:%d/tsa" % free_port(),
             "https": tls_base + "/tsa",
         }
-        names = ("root", "inter", "signer", "revoked", "unknown", "tsa", "tsa-noeku", "ocsp")
+        names = ("root", "inter", "signer", "revoked", "unknown", "tsa", "tsa-noeku", "ocsp",
+                 "https")
         self.files = {name: {"pem": self.pki.path(name + ".pem"),
                              "der": self.pki.path(name + ".der"),
                              "key": self.pki.path(name + ".key")} for name in names}
@@ -375,6 +377,43 @@ class TestPki:
         self.close()
 
 
+def field(data):
+    return len(data).to_bytes(2, "big") + data
+
+
+def write_seeds(pki, out):
+    """Seeds for the long-term fuzzer: a time-stamp reply, an OCSP response and a CRL with
+    what each is checked against (see fuzz/longterm/longterm_fuzzer.cpp for the layout)."""
+    os.makedirs(out, exist_ok=True)
+    files = pki.files
+
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    value = b"signature value"
+    with tempfile.TemporaryDirectory() as work:
+        query_file = os.path.join(work, "q.tsq")
+        openssl("ts", "-query", "-digest", hashlib.sha256(value).hexdigest(), "-sha256", "-cert",
+                "-out", query_file)
+        query = read(query_file)
+    imprint_end = query.index(b"\x04\x20", query.index(SHA256_OID_DER)) + 2 + 32
+    nonce_length = query[imprint_end + 1]
+    nonce = query[imprint_end + 2:imprint_end + 2 + nonce_length]
+    request = openssl("ocsp", "-issuer", files["inter"]["pem"], "-cert", files["signer"]["pem"],
+                      "-no_nonce", "-reqout", "/dev/stdout")
+    seeds = {
+        "time_stamp_reply": bytes([0]) + field(value) + field(nonce) + pki.pki.time_stamp(query),
+        "ocsp_response": bytes([1]) + field(read(files["signer"]["der"])) +
+        field(read(files["inter"]["der"])) + pki.pki.ocsp(request),
+        "crl": bytes([2]) + field(read(files["revoked"]["der"])) +
+        field(read(files["inter"]["der"])) + read(files["inter_crl"]),
+    }
+    for name, data in seeds.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     commands = parser.add_subparsers(dest="command", required=True)
@@ -382,7 +421,13 @@ def main():
     serve.add_argument("--dir", required=True)
     serve.add_argument("--stdin-lifetime", action="store_true",
                        help="stop when standard input reaches its end")
+    seeds = commands.add_parser("seeds", help="write the long-term fuzzer's seeds to OUT")
+    seeds.add_argument("--out", required=True)
     args = parser.parse_args()
+    if args.command == "seeds":
+        with tempfile.TemporaryDirectory() as folder, TestPki(folder) as pki:
+            write_seeds(pki, args.out)
+        return
     os.makedirs(args.dir, exist_ok=True)
     with TestPki(args.dir) as pki:
         print(json.dumps(pki.describe()), flush=True)
