@@ -11,14 +11,17 @@ is made for it. In the folder given:
   revoked.pem/.key   the same, revoked; unknown.pem/.key the same, unknown to the responder
   tsa.pem/.key       the time-stamping authority, under the root, critical timeStamping usage
   tsa-noeku.pem/.key the same without that usage
+  tsa-inter.pem/.key a time-stamping authority under the intermediate, which its tokens leave
+                     out (its certificate names where to fetch it)
   ocsp.pem/.key      the intermediate's delegated OCSP responder
   root.crl, inter.crl  DER CRLs (the intermediate's lists the revoked signer)
 
-Paths of the HTTP server (`urls` below): POST /tsa (a time-stamp reply from `openssl ts -reply`),
-/tsa/slow (the same after `slow_seconds`), /tsa/wrong-imprint (the reply for another hash),
-/tsa/no-eku (signed with tsa-noeku), /tsa/big (an endless-looking reply of `big_bytes`),
-/tsa/redirect (302 to the same service under another host name), POST /ocsp (`openssl ocsp`),
-GET /ca/<name>.der and /crl/<name>.crl; GET /log lists the requests seen (method, path, headers).
+Paths of the HTTP server (`urls` below): POST /tsa (a time-stamp reply from `openssl ts
+-reply`), /tsa/slow (the same after `slow_seconds`), /tsa/wrong-imprint (the reply for another
+hash), /tsa/no-eku (signed with tsa-noeku), /tsa/intermediate (by tsa-inter), /tsa/big (an
+endless-looking reply of `big_bytes`), /tsa/redirect (302 to the same service under another
+host name), POST /ocsp (`openssl ocsp`), GET /ca/<name>.der and /crl/<name>.crl; GET /log
+lists the requests seen (method, path, headers).
 `down` is a URL on a port nobody listens on; `https` a TLS server with a certificate of the test
 root, which the system does not trust.
 
@@ -140,8 +143,12 @@ class Pki:
         for name, cn, status in (("signer", "Torvel Test Signer", "V"),
                                  ("revoked", "Torvel Test Revoked Signer", "R"),
                                  ("unknown", "Torvel Test Unknown Signer", None),
-                                 ("ocsp", "Torvel Test OCSP Responder", "V")):
+                                 ("ocsp", "Torvel Test OCSP Responder", "V"),
+                                 ("tsa-inter", "Torvel Test Time-Stamping Under Intermediate",
+                                  "V")):
             extensions = leaf + by_inter
+            if name == "tsa-inter":
+                extensions = tsa + ["extendedKeyUsage = critical, timeStamping"] + by_inter
             if name == "ocsp":
                 extensions = ["basicConstraints = critical, CA:false",
                               "keyUsage = critical, digitalSignature",
@@ -201,10 +208,11 @@ default_crl_days = 7
             reply_file = os.path.join(work, "r.tsr")
             with open(query_file, "wb") as f:
                 f.write(query)
+            stamper = "tsa" if signer == "tsa-noeku" else signer
             openssl("ts", "-reply", "-config", self.path("tsa.cnf"), "-queryfile", query_file,
-                    "-signer", self.path("tsa.pem"), "-inkey", self.path("tsa.key"),
+                    "-signer", self.path(stamper + ".pem"), "-inkey", self.path(stamper + ".key"),
                     "-out", reply_file)
-            if signer == "tsa":
+            if signer == stamper:
                 with open(reply_file, "rb") as f:
                     return f.read()
             # `openssl ts` signs only with a time-stamping certificate: the same TSTInfo is
@@ -312,8 +320,10 @@ class TestPki:
                         time.sleep(pki_self.slow_seconds)
                     if self.path == "/tsa/wrong-imprint":
                         body = wrong_imprint(body)
-                    signer = "tsa-noeku" if self.path == "/tsa/no-eku" else "tsa"
-                    if self.path in ("/tsa", "/tsa/slow", "/tsa/wrong-imprint", "/tsa/no-eku"):
+                    signer = {"/tsa/no-eku": "tsa-noeku",
+                              "/tsa/intermediate": "tsa-inter"}.get(self.path, "tsa")
+                    if self.path in ("/tsa", "/tsa/slow", "/tsa/wrong-imprint", "/tsa/no-eku",
+                                     "/tsa/intermediate"):
                         return self.send(pki.time_stamp(body, signer),
                                          "application/timestamp-reply")
                 except (subprocess.CalledProcessError, ValueError, BrokenPipeError,
@@ -341,6 +351,7 @@ class TestPki:
             "tsa_slow": self.base + "/tsa/slow",
             "tsa_wrong_imprint": self.base + "/tsa/wrong-imprint",
             "tsa_no_eku": self.base + "/tsa/no-eku",
+            "tsa_intermediate": self.base + "/tsa/intermediate",
             "tsa_big": self.base + "/tsa/big",
             "tsa_redirect": self.base + "/tsa/redirect",
             "ocsp": self.base + "/ocsp",
@@ -349,7 +360,7 @@ class TestPki:
             "https": tls_base + "/tsa",
         }
         names = ("root", "inter", "signer", "revoked", "unknown", "tsa", "tsa-noeku", "ocsp",
-                 "https")
+                 "https", "tsa-inter")
         self.files = {name: {"pem": self.pki.path(name + ".pem"),
                              "der": self.pki.path(name + ".der"),
                              "key": self.pki.path(name + ".key")} for name in names}
