@@ -15,6 +15,7 @@ is made for it. In the folder given:
                      out (its certificate names where to fetch it)
   ocsp.pem/.key      the intermediate's delegated OCSP responder
   root.crl, inter.crl  DER CRLs (the intermediate's lists the revoked signer)
+  inter-stale.crl    the intermediate's CRL, a day past its next update
 
 Paths of the HTTP server (`urls` below): POST /tsa (a time-stamp reply from `openssl ts
 -reply`), /tsa/slow (the same after `slow_seconds`), /tsa/wrong-imprint (the reply for another
@@ -164,6 +165,9 @@ class Pki:
         open(self.path("root-index.txt"), "w").close()
         for ca_name in ("root", "inter"):
             self.make_crl(ca_name)
+        # One whose next update has passed.
+        self.make_crl("inter", "inter-stale", (now - datetime.timedelta(days=2)).strftime(
+            "%Y%m%d%H%M%SZ"), (now - datetime.timedelta(days=1)).strftime("%Y%m%d%H%M%SZ"))
         with open(self.path("anchors.pem"), "w") as out, open(self.path("root.pem")) as root:
             out.write(root.read())
         with open(self.path("tsa.cnf"), "w") as f:
@@ -184,7 +188,8 @@ ess_cert_id_alg = sha256
         with open(self.path("tsa-serial"), "w") as f:
             f.write("01\n")
 
-    def make_crl(self, ca_name):
+    def make_crl(self, ca_name, out_name=None, last_update=None, next_update=None):
+        out_name = out_name or ca_name
         conf = self.path(ca_name + "-ca.cnf")
         with open(self.path(ca_name + "-crlnumber"), "w") as f:
             f.write("01\n")
@@ -197,10 +202,13 @@ crlnumber = {self.path(ca_name + "-crlnumber")}
 default_md = sha256
 default_crl_days = 7
 """)
+        dates = ["-crl_lastupdate", last_update, "-crl_nextupdate", next_update] if (
+            last_update) else []
         openssl("ca", "-batch", "-gencrl", "-config", conf, "-cert", self.path(ca_name + ".pem"),
-                "-keyfile", self.path(ca_name + ".key"), "-out", self.path(ca_name + ".crl.pem"))
-        openssl("crl", "-in", self.path(ca_name + ".crl.pem"), "-outform", "DER",
-                "-out", self.path(ca_name + ".crl"))
+                "-keyfile", self.path(ca_name + ".key"), *dates,
+                "-out", self.path(out_name + ".crl.pem"))
+        openssl("crl", "-in", self.path(out_name + ".crl.pem"), "-outform", "DER",
+                "-out", self.path(out_name + ".crl"))
 
     def time_stamp(self, query, signer="tsa"):
         with tempfile.TemporaryDirectory() as work:
@@ -367,6 +375,7 @@ class TestPki:
         self.files["anchors"] = self.pki.path("anchors.pem")
         self.files["root_crl"] = self.pki.path("root.crl")
         self.files["inter_crl"] = self.pki.path("inter.crl")
+        self.files["inter_stale_crl"] = self.pki.path("inter-stale.crl")
         self.threads = [threading.Thread(target=s.serve_forever, daemon=True)
                         for s in (self.server, self.tls_server)]
         for thread in self.threads:
