@@ -214,8 +214,11 @@ TEST_P(LongTermPdf, TimeStampAndStoreVerifyAndEverySignatureStaysValid) {
         const ProcessResult token = authority.VerifyToken(stamp.token, stamp.signature_value);
         EXPECT_EQ(token.status, 0) << token.out << token.err;
 
-        // The second round's store repeats the CA and the response: they are not added twice.
-        const pdf::DssData add = {{certificate, authority.tsa(), authority.ca()}, {ocsp}, {}};
+        // The first store holds the authority's chain, the second adds the signer's and repeats
+        // the CA and the response, which are not added twice.
+        const pdf::DssData add = round == 1
+                                     ? pdf::DssData{{authority.tsa(), authority.ca()}, {ocsp}, {}}
+                                     : pdf::DssData{{certificate, authority.ca()}, {ocsp}, {}};
         auto update = pdf::MakeDssUpdate(*signed_pdf, add);
         ASSERT_TRUE(update.Ok()) << update.error().message;
         Bytes long_term = *signed_pdf;
@@ -227,7 +230,11 @@ TEST_P(LongTermPdf, TimeStampAndStoreVerifyAndEverySignatureStaysValid) {
         EXPECT_EQ(check.valid, signatures) << check.pdfsig;
         EXPECT_TRUE(check.structure_ok) << check.qpdf;
         const DssContents dss = ReadDss(long_term);
-        EXPECT_THAT(dss.certificates, ElementsAre(certificate, authority.tsa(), authority.ca()));
+        if (round == 1)
+            EXPECT_THAT(dss.certificates, ElementsAre(authority.tsa(), authority.ca()));
+        else
+            EXPECT_THAT(dss.certificates,
+                        ElementsAre(authority.tsa(), authority.ca(), certificate));
         ASSERT_THAT(dss.ocsp_responses, ElementsAre(ocsp));
         const ProcessResult status = authority.VerifyOcsp(dss.ocsp_responses.front());
         EXPECT_EQ(status.status, 0) << status.err;
