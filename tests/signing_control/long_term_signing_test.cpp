@@ -170,16 +170,18 @@ SignerTimeStamp TimeStampOf(std::span<const std::uint8_t> cms_der) {
     return found;
 }
 
-pkcs11::Result<Bytes> SignPdfOnToken(std::span<const std::uint8_t> pdf,
-                                     const PdfSignatureOptions& options,
-                                     const TimeStamper& stamper) {
+// The signed PDF as pieces whose body borrows `pdf`, and what SignPdf tells of it.
+pkcs11::Result<pdf::BytePieces> SignPdfOnToken(std::span<const std::uint8_t> pdf,
+                                               const PdfSignatureOptions& options,
+                                               const TimeStamper& stamper,
+                                               pdf::PdfDocumentFacts* signed_facts = nullptr) {
     TokenSigner signer({Tokens().module, kRsaToken});
     auto result = signer.Sign(std::string_view(kPin), {}, [&](auto certificate, const auto& sign) {
-        return signing_control::SignPdf(pdf, certificate, options, sign, stamper);
+        return signing_control::SignPdf(pdf, certificate, options, sign, stamper, signed_facts);
     });
     if (!result.Ok())
         return result.error();
-    return result->cms.Joined();
+    return std::move(result->cms);
 }
 
 struct LongTermCase {
@@ -204,10 +206,13 @@ TEST_P(LongTermPdf, TimeStampAndStoreVerifyAndEverySignatureStaysValid) {
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("signature " + std::to_string(round));
-        const auto signed_pdf = SignPdfOnToken(
-            previous, {.time = kSigningTime, .extra_room = kTokenRoom}, authority.Stamper());
-        ASSERT_TRUE(signed_pdf.Ok()) << signed_pdf.error().message;
-        const PdfSignatureCheck signature = CheckSignedPdf(*signed_pdf, certificate);
+        pdf::PdfDocumentFacts signed_facts;
+        const auto pieces =
+            SignPdfOnToken(previous, {.time = kSigningTime, .extra_room = kTokenRoom},
+                           authority.Stamper(), &signed_facts);
+        ASSERT_TRUE(pieces.Ok()) << pieces.error().message;
+        const Bytes signed_pdf = pieces->Joined();
+        const PdfSignatureCheck signature = CheckSignedPdf(signed_pdf, certificate);
         ASSERT_TRUE(signature.cms_verified) << signature.openssl;
         const SignerTimeStamp stamp = TimeStampOf(signature.cms);
         ASSERT_FALSE(stamp.token.empty());
@@ -219,9 +224,10 @@ TEST_P(LongTermPdf, TimeStampAndStoreVerifyAndEverySignatureStaysValid) {
         const pdf::DssData add = round == 1
                                      ? pdf::DssData{{authority.tsa(), authority.ca()}, {ocsp}, {}}
                                      : pdf::DssData{{certificate, authority.ca()}, {ocsp}, {}};
-        auto update = pdf::MakeDssUpdate(*signed_pdf, add);
+        // As the signing flow makes it: over the pieces, from what signing knew of the PDF.
+        auto update = pdf::MakeDssUpdate(*pieces, signed_facts, add);
         ASSERT_TRUE(update.Ok()) << update.error().message;
-        Bytes long_term = *signed_pdf;
+        Bytes long_term = signed_pdf;
         long_term.insert(long_term.end(), update->begin(), update->end());
 
         const PdfSignatureCheck check = CheckSignedPdf(long_term, certificate);
@@ -243,18 +249,17 @@ TEST_P(LongTermPdf, TimeStampAndStoreVerifyAndEverySignatureStaysValid) {
     }
 }
 
+// ClassicPdf signed once without a time-stamp.
+Bytes SignedOnce() {
+    const Bytes original = ClassicPdf();
+    const auto signed_pdf = SignPdfOnToken(original, {.time = kSigningTime}, {});
+    return signed_pdf.Ok() ? signed_pdf->Joined() : Bytes();
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, LongTermPdf,
                          ::testing::Values(LongTermCase{"ClassicTable", ClassicPdf, 0},
                                            LongTermCase{"XrefStream", XrefStreamPdf, 0},
-                                           LongTermCase{"AlreadySigned",
-                                                        [] {
-                                                            auto signed_pdf = SignPdfOnToken(
-                                                                ClassicPdf(),
-                                                                {.time = kSigningTime}, {});
-                                                            return signed_pdf.Ok() ? *signed_pdf
-                                                                                   : Bytes();
-                                                        },
-                                                        1}),
+                                           LongTermCase{"AlreadySigned", SignedOnce, 1}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(LongTermCms, AttachedAndDetachedCarryATokenOverTheirSignatureValue) {
@@ -330,7 +335,8 @@ TEST(LongTermStamper, ItsAnswerDecidesTheSignatureAndTheRoomMustHoldIt) {
             continue;
         }
         ASSERT_TRUE(signed_pdf.Ok()) << signed_pdf.error().message;
-        const PdfSignatureCheck check = CheckSignedPdf(*signed_pdf, Tokens().rsa_certificate);
+        const PdfSignatureCheck check =
+            CheckSignedPdf(signed_pdf->Joined(), Tokens().rsa_certificate);
         EXPECT_TRUE(check.cms_verified) << check.openssl;
         EXPECT_EQ(check.valid, 1) << check.pdfsig;
         EXPECT_EQ(TimeStampOf(check.cms).token, c.token ? large : Bytes());
