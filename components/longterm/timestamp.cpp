@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 
+#include "components/longterm/chain.h"
 #include "components/longterm/openssl_util.h"
 
 namespace torvel::longterm {
@@ -96,11 +97,46 @@ STACK_OF(X509) * TokenCertificates(PKCS7* token) {
     return token->d.sign->cert;
 }
 
+// The token's certificates and `extra` (DER), to build its signer's chain from.
+Owned<STACK_OF(X509)> Pool(PKCS7* token, std::span<const Bytes> extra) {
+    Owned<STACK_OF(X509)> pool(sk_X509_new_null());
+    STACK_OF(X509)* carried = TokenCertificates(token);
+    for (int i = 0; pool && carried && i < sk_X509_num(carried); ++i)
+        if (!PushCopy(pool.get(), sk_X509_value(carried, i)))
+            return nullptr;
+    for (const Bytes& der : extra) {
+        Owned<X509> cert = ParseCertificate(der);
+        if (pool && cert && !PushCopy(pool.get(), cert.get()))
+            return nullptr;
+    }
+    return pool;
+}
+
+// The chain of the certificate that signed the reply's token, its missing issuers fetched; empty
+// when there is none to be had.
+std::vector<Bytes> FetchSignerChain(std::span<const std::uint8_t> reply_der, const Trust& trust,
+                                    const FetchLimits& limits) {
+    std::vector<Bytes> chain;
+    const unsigned char* p = reply_der.data();
+    Owned<TS_RESP> reply(d2i_TS_RESP(nullptr, &p, static_cast<long>(reply_der.size())));
+    ERR_clear_error();
+    PKCS7* token = reply ? TS_RESP_get_token(reply.get()) : nullptr;
+    Owned<X509> signer = token ? TokenSigner(token) : nullptr;
+    Owned<STACK_OF(X509)> pool = token ? Pool(token, {}) : nullptr;
+    if (!signer || !pool)
+        return chain;
+    auto built = BuildChain(signer.get(), pool.get(), trust, limits, X509_PURPOSE_TIMESTAMP_SIGN);
+    for (int i = 0; built.Ok() && i < sk_X509_num(built->get()); ++i)
+        chain.push_back(CertificateDer(sk_X509_value(built->get(), i)));
+    return chain;
+}
+
 }  // namespace
 
 Result<Bytes> CheckTimeStampReply(std::span<const std::uint8_t> reply_der,
                                   std::span<const std::uint8_t> signature_value,
-                                  std::span<const std::uint8_t> nonce, const Trust& trust) {
+                                  std::span<const std::uint8_t> nonce, const Trust& trust,
+                                  std::span<const Bytes> intermediates) {
     const Error bad_reply{Code::kBadReply, kReply};
     const unsigned char* p = reply_der.data();
     Owned<TS_RESP> reply(d2i_TS_RESP(nullptr, &p, static_cast<long>(reply_der.size())));
@@ -136,9 +172,12 @@ Result<Bytes> CheckTimeStampReply(std::span<const std::uint8_t> reply_der,
     if (!HasOnlyCriticalTimeStamping(signer.get()))
         return Error{Code::kNotTimeStamping, Subject(signer.get())};
 
+    Owned<STACK_OF(X509)> pool = Pool(token, intermediates);
+    if (!pool)
+        return bad_reply;
     Owned<X509_STORE_CTX> context(X509_STORE_CTX_new());
-    if (!context || X509_STORE_CTX_init(context.get(), trust.store(), signer.get(),
-                                        TokenCertificates(token)) != 1)
+    if (!context ||
+        X509_STORE_CTX_init(context.get(), trust.store(), signer.get(), pool.get()) != 1)
         return bad_reply;
     X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_TIMESTAMP_SIGN);
     if (X509_verify_cert(context.get()) != 1) {
@@ -148,7 +187,7 @@ Result<Bytes> CheckTimeStampReply(std::span<const std::uint8_t> reply_der,
     // The signature over the time-stamp info and the signing-certificate attribute naming the
     // signer (the chain again, which passed above).
     X509* verified_signer = nullptr;
-    if (TS_RESP_verify_signature(token, nullptr, trust.store(), &verified_signer) != 1) {
+    if (TS_RESP_verify_signature(token, pool.get(), trust.store(), &verified_signer) != 1) {
         ERR_clear_error();
         return Error{Code::kBadSignature, Subject(signer.get())};
     }
@@ -180,6 +219,11 @@ Result<Bytes> RequestTimeStamp(std::span<const std::string> authorities,
             continue;
         }
         auto token = CheckTimeStampReply(*reply, signature_value, nonce, trust);
+        if (!token.Ok() && token.error().code == Code::kUntrusted) {
+            const std::vector<Bytes> chain = FetchSignerChain(*reply, trust, limits);
+            if (!chain.empty())
+                token = CheckTimeStampReply(*reply, signature_value, nonce, trust, chain);
+        }
         if (token.Ok())
             return token;
         last = token.error();

@@ -5,13 +5,13 @@
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
-#include <algorithm>
 #include <ctime>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "components/longterm/chain.h"
 #include "components/longterm/openssl_util.h"
 
 namespace torvel::longterm {
@@ -21,37 +21,7 @@ namespace {
 constexpr long kLeewaySeconds = 5 * 60;
 // An OCSP answer older than this is stale, whatever its next update says.
 constexpr long kOcspMaxAgeSeconds = 7 * 24 * 60 * 60;
-// Issuers fetched for one chain before giving up on it.
-constexpr int kMaxIssuerFetches = 8;
 constexpr char kOcspRequestType[] = "application/ocsp-request";
-
-bool IsHttp(std::string_view url) {
-    return url.starts_with("http://") || url.starts_with("https://");
-}
-
-std::string UriOf(const GENERAL_NAME* name) {
-    if (!name || name->type != GEN_URI)
-        return {};
-    const ASN1_IA5STRING* uri = name->d.uniformResourceIdentifier;
-    std::string text(reinterpret_cast<const char*>(ASN1_STRING_get0_data(uri)),
-                     static_cast<std::size_t>(ASN1_STRING_length(uri)));
-    return IsHttp(text) ? text : std::string();
-}
-
-// The first http(s) location of the access method `method` in the certificate's authority
-// information access (caIssuers or OCSP).
-std::string AccessUrl(X509* cert, int method) {
-    auto* access = static_cast<AUTHORITY_INFO_ACCESS*>(
-        X509_get_ext_d2i(cert, NID_info_access, nullptr, nullptr));
-    std::string url;
-    for (int i = 0; access && url.empty() && i < sk_ACCESS_DESCRIPTION_num(access); ++i) {
-        const ACCESS_DESCRIPTION* description = sk_ACCESS_DESCRIPTION_value(access, i);
-        if (OBJ_obj2nid(description->method) == method)
-            url = UriOf(description->location);
-    }
-    AUTHORITY_INFO_ACCESS_free(access);
-    return url;
-}
 
 std::string CrlUrl(X509* cert) {
     auto* points = static_cast<CRL_DIST_POINTS*>(
@@ -142,50 +112,6 @@ Result<bool> CheckCrlOf(X509_CRL* crl, X509* cert, X509* issuer) {
     return true;
 }
 
-bool PushCopy(STACK_OF(X509) * stack, X509* cert) {
-    if (X509_up_ref(cert) != 1)
-        return false;
-    if (sk_X509_push(stack, cert) <= 0) {
-        X509_free(cert);
-        return false;
-    }
-    return true;
-}
-
-// The chain from `leaf` to an anchor of the trust, the anchor last. Issuers missing from
-// `pool` are fetched from the locations the certificates name and added to it.
-Result<Owned<STACK_OF(X509)>> BuildChain(X509* leaf, STACK_OF(X509) * pool, const Trust& trust,
-                                         const FetchLimits& limits) {
-    for (int fetches = 0;; ++fetches) {
-        Owned<X509_STORE_CTX> context(X509_STORE_CTX_new());
-        if (!context || X509_STORE_CTX_init(context.get(), trust.store(), leaf, pool) != 1)
-            return Error{Code::kUntrusted, Subject(leaf)};
-        if (X509_verify_cert(context.get()) == 1)
-            return Owned<STACK_OF(X509)>(X509_STORE_CTX_get1_chain(context.get()));
-        ERR_clear_error();
-        const int error = X509_STORE_CTX_get_error(context.get());
-        X509* stuck = X509_STORE_CTX_get_current_cert(context.get());
-        if (!stuck)
-            stuck = leaf;
-        const Error untrusted{Code::kUntrusted, Subject(stuck)};
-        if ((error != X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY &&
-             error != X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT) ||
-            fetches == kMaxIssuerFetches)
-            return untrusted;
-        const std::string url = AccessUrl(stuck, NID_ad_ca_issuers);
-        if (url.empty())
-            return untrusted;
-        auto fetched = HttpGet(url, limits);
-        if (!fetched.Ok())
-            return fetched.error();
-        Owned<X509> issuer = ParseServedCertificate(*fetched);
-        if (!issuer || X509_check_issued(issuer.get(), stuck) != X509_V_OK)
-            return Error{Code::kBadReply, url};
-        if (!PushCopy(pool, issuer.get()))
-            return untrusted;
-    }
-}
-
 struct Collector {
     const Trust& trust;
     const FetchLimits& limits;
@@ -268,7 +194,7 @@ Result<ValidationData> CollectValidationData(std::span<const Bytes> leaves,
         Owned<X509> leaf = ParseCertificate(leaf_der);
         if (!leaf)
             return Error{Code::kBadReply, "certificate"};
-        auto chain = BuildChain(leaf.get(), pool.get(), trust, limits);
+        auto chain = BuildChain(leaf.get(), pool.get(), trust, limits, X509_PURPOSE_ANY);
         if (!chain.Ok())
             return chain.error();
         const int length = sk_X509_num(chain->get());

@@ -48,12 +48,9 @@ std::string Join(const std::vector<std::string>& items) {
     return text;
 }
 
-Result<std::vector<std::uint8_t>> Make(std::span<const std::uint8_t> pdf, const DssData& add) {
-    auto read = ReadPdfDocument(AsText(pdf));
-    if (!read.Ok())
-        return read.error();
-    const PdfDocumentFacts& facts = *read;
-
+// The update after a document of `size` bytes ending in `last_byte`.
+Result<std::vector<std::uint8_t>> Make(std::size_t size, std::uint8_t last_byte,
+                                       const PdfDocumentFacts& facts, const DssData& add) {
     const StoreArray arrays[] = {
         {"/Certs", &facts.dss.certificates, &add.certificates},
         {"/OCSPs", &facts.dss.ocsp_responses, &add.ocsp_responses},
@@ -86,7 +83,7 @@ Result<std::vector<std::uint8_t>> Make(std::span<const std::uint8_t> pdf, const 
     objects.push_back({store_ref, store + ">>"});
     objects.push_back(
         {facts.root, "<< " + Join(facts.catalog_but_dss) + "/DSS " + store_ref.Text() + " >>"});
-    return std::move(AppendUpdate(pdf, facts, objects, next).bytes);
+    return std::move(AppendUpdate(size, last_byte, facts, objects, next).bytes);
 }
 
 }  // namespace
@@ -94,7 +91,24 @@ Result<std::vector<std::uint8_t>> Make(std::span<const std::uint8_t> pdf, const 
 Result<std::vector<std::uint8_t>> MakeDssUpdate(std::span<const std::uint8_t> pdf,
                                                 const DssData& add) {
     try {
-        return Make(pdf, add);
+        auto read = ReadPdfDocument(AsText(pdf));
+        if (!read.Ok())
+            return read.error();
+        return Make(pdf.size(), pdf.empty() ? '\n' : pdf.back(), *read, add);
+    } catch (const std::bad_alloc&) {
+        return Error{kTooLarge};
+    }
+}
+
+Result<std::vector<std::uint8_t>> MakeDssUpdate(const BytePieces& signed_pdf,
+                                                const PdfDocumentFacts& signed_facts,
+                                                const DssData& add) {
+    const std::span<const std::uint8_t> last =
+        !signed_pdf.tail.empty()   ? std::span<const std::uint8_t>(signed_pdf.tail)
+        : !signed_pdf.body.empty() ? signed_pdf.body
+                                   : std::span<const std::uint8_t>(signed_pdf.head);
+    try {
+        return Make(signed_pdf.Size(), last.empty() ? '\n' : last.back(), signed_facts, add);
     } catch (const std::bad_alloc&) {
         return Error{kTooLarge};
     }

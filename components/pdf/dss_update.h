@@ -8,7 +8,9 @@
 #include <span>
 #include <vector>
 
+#include "components/pdf/byte_pieces.h"
 #include "components/pdf/error.h"
+#include "components/pdf/pdf_document.h"
 
 namespace torvel::pdf {
 
@@ -24,6 +26,12 @@ struct DssData {
 // with a message for the user, for a PDF that cannot be updated (see ReadPdfDocument) and one
 // with no object numbers left for the streams. Never throws.
 Result<std::vector<std::uint8_t>> MakeDssUpdate(std::span<const std::uint8_t> pdf,
+                                                const DssData& add);
+
+// The same for a PDF just signed, as FinishSignature's pieces, from what PrepareSignature knew
+// of it (PreparedSignature::signed_facts): the signed PDF is neither read again nor copied.
+Result<std::vector<std::uint8_t>> MakeDssUpdate(const BytePieces& signed_pdf,
+                                                const PdfDocumentFacts& signed_facts,
                                                 const DssData& add);
 
 }  // namespace torvel::pdf

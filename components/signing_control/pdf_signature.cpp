@@ -26,7 +26,8 @@ std::string SignerName(std::span<const std::uint8_t> certificate) {
 pkcs11::Result<pdf::BytePieces> SignPdf(std::span<const std::uint8_t> document,
                                         std::span<const std::uint8_t> certificate,
                                         const PdfSignatureOptions& options,
-                                        const DigestSigner& sign, const TimeStamper& timestamp) {
+                                        const DigestSigner& sign, const TimeStamper& timestamp,
+                                        pdf::PdfDocumentFacts* signed_facts) {
     auto prepared = pdf::PrepareSignature(
         document, {.signer = SignerName(certificate),
                    .time = options.time,
@@ -38,6 +39,8 @@ pkcs11::Result<pdf::BytePieces> SignPdf(std::span<const std::uint8_t> document,
     auto cms = MakePadesSignedData(covered, certificate, sign, timestamp);
     if (!cms.Ok())
         return cms.error();
+    if (signed_facts)
+        *signed_facts = prepared->signed_facts;
     auto signed_pdf = pdf::FinishSignature(std::move(prepared.value()), *cms);
     if (!signed_pdf.Ok())
         return Refusal(signed_pdf.error());

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <span>
 
+#include "components/pdf/pdf_document.h"
 #include "components/signing_control/signed_data.h"
 
 namespace torvel::signing_control {
@@ -24,11 +25,12 @@ struct PdfSignatureOptions {
 
 // The signer's name (/Name and the stamp) is the certificate's common name, else its subject.
 // The CMS carries the time-stamp token `timestamp` gives, if any. The result's body borrows
-// `document`.
+// `document`. With `signed_facts`, what an update after the signature needs of the signed PDF
+// goes there, for pdf::MakeDssUpdate over the result's pieces.
 pkcs11::Result<pdf::BytePieces> SignPdf(std::span<const std::uint8_t> document,
                                         std::span<const std::uint8_t> certificate,
                                         const PdfSignatureOptions& options,
-                                        const DigestSigner& sign,
-                                        const TimeStamper& timestamp = {});
+                                        const DigestSigner& sign, const TimeStamper& timestamp = {},
+                                        pdf::PdfDocumentFacts* signed_facts = nullptr);
 
 }  // namespace torvel::signing_control

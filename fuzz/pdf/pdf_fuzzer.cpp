@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The stand-in CMS: the first bytes the byte range covers after the original.
     const auto covered = prepared->Covered();
     const std::span<const std::uint8_t> cms = covered[1].first(std::min(covered[1].size(), kRoom));
+    const pdf::PdfDocumentFacts signed_facts = prepared->signed_facts;
     auto signed_pdf = pdf::FinishSignature(std::move(prepared.value()), cms);
     Check(signed_pdf.Ok());
 
@@ -69,13 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(unseen.inside_revisions == facts.unseen.inside_revisions);
     Check(pdf::ReadPdfDocument(pdf::AsText(joined)).Ok());
 
-    auto store = pdf::MakeDssUpdate(joined, kValidationData);
-    Check(store.Ok());
-    std::vector<std::uint8_t> long_term = joined;
-    long_term.insert(long_term.end(), store->begin(), store->end());
-    const pdf::UnseenBytes after_store = pdf::CountUnseenBytes(long_term);
-    Check(after_store.followed && after_store.after_end == 0 && !after_store.points_back);
-    Check(after_store.inside_revisions == facts.unseen.inside_revisions);
-    Check(pdf::ReadPdfDocument(pdf::AsText(long_term)).Ok());
+    // The store read from the signed PDF, and the same from what signing knew of it.
+    auto read_store = pdf::MakeDssUpdate(joined, kValidationData);
+    auto known_store = pdf::MakeDssUpdate(*signed_pdf, signed_facts, kValidationData);
+    Check(read_store.Ok() && known_store.Ok());
+    for (const std::vector<std::uint8_t>* store : {&*read_store, &*known_store}) {
+        std::vector<std::uint8_t> long_term = joined;
+        long_term.insert(long_term.end(), store->begin(), store->end());
+        const pdf::UnseenBytes after_store = pdf::CountUnseenBytes(long_term);
+        Check(after_store.followed && after_store.after_end == 0 && !after_store.points_back);
+        Check(after_store.inside_revisions == facts.unseen.inside_revisions);
+        const auto reread = pdf::ReadPdfDocument(pdf::AsText(long_term));
+        Check(reread.Ok() && reread->dss.blobs.contains("ocsp"));
+    }
     return 0;
 }

@@ -94,6 +94,23 @@ TEST_F(TimeStampTest, AuthoritiesAreTriedInOrder) {
     EXPECT_EQ(empty.error().code, Code::kBadSetting);
 }
 
+TEST_F(TimeStampTest, TheIssuersATokenLeavesOutAreFetched) {
+    const longterm::Trust trust = TestTrust();
+    const std::vector<std::string> authorities = {pki().Url("tsa_intermediate")};
+    auto token = longterm::RequestTimeStamp(authorities, kSignatureValue, trust, ShortLimits());
+    ASSERT_TRUE(token.Ok()) << Describe(token.error());
+    // Without the fetch the chain stops at the authority.
+    const Exchange exchange = AskByHand(pki().Url("tsa_intermediate"));
+    auto alone =
+        longterm::CheckTimeStampReply(exchange.reply, kSignatureValue, exchange.nonce, trust);
+    ASSERT_FALSE(alone.Ok());
+    EXPECT_EQ(alone.error().code, Code::kUntrusted);
+    const std::vector<longterm::Bytes> intermediates = {pki().Read("inter")};
+    EXPECT_TRUE(longterm::CheckTimeStampReply(exchange.reply, kSignatureValue, exchange.nonce,
+                                              trust, intermediates)
+                    .Ok());
+}
+
 TEST_F(TimeStampTest, EachFaultOfTheAuthorityHasItsCode) {
     const longterm::Trust trust = TestTrust();
     const longterm::Trust system = std::move(longterm::LoadTrust("")).value();

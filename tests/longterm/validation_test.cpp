@@ -77,6 +77,7 @@ TEST_F(ValidationTest, ChecksEachAnswerAgainstItsCertificateAndIssuer) {
         {"revoked", inter_crl, "revoked", "inter", Code::kRevoked},
         {"another issuer's", inter_crl, "signer", "root", Code::kBadReply},
         {"forged", forged_crl, "signer", "inter", Code::kBadSignature},
+        {"stale", pki().Read("inter_stale_crl", {}), "signer", "inter", Code::kUnknownStatus},
         {"no CRL", Bytes{0x30, 0x00}, "signer", "inter", Code::kBadReply},
     };
     for (const Case& c : cases) {

@@ -170,16 +170,18 @@ SignerTimeStamp TimeStampOf(std::span<const std::uint8_t> cms_der) {
     return found;
 }
 
-pkcs11::Result<Bytes> SignPdfOnToken(std::span<const std::uint8_t> pdf,
-                                     const PdfSignatureOptions& options,
-                                     const TimeStamper& stamper) {
+// The signed PDF as pieces whose body borrows `pdf`, and what SignPdf tells of it.
+pkcs11::Result<pdf::BytePieces> SignPdfOnToken(std::span<const std::uint8_t> pdf,
+                                               const PdfSignatureOptions& options,
+                                               const TimeStamper& stamper,
+                                               pdf::PdfDocumentFacts* signed_facts = nullptr) {
     TokenSigner signer({Tokens().module, kRsaToken});
     auto result = signer.Sign(std::string_view(kPin), {}, [&](auto certificate, const auto& sign) {
-        return signing_control::SignPdf(pdf, certificate, options, sign, stamper);
+        return signing_control::SignPdf(pdf, certificate, options, sign, stamper, signed_facts);
     });
     if (!result.Ok())
         return result.error();
-    return result->cms.Joined();
+    return std::move(result->cms);
 }
 
 struct LongTermCase {
@@ -204,21 +206,28 @@ TEST_P(LongTermPdf, TimeStampAndStoreVerifyAndEverySignatureStaysValid) {
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("signature " + std::to_string(round));
-        const auto signed_pdf = SignPdfOnToken(
-            previous, {.time = kSigningTime, .extra_room = kTokenRoom}, authority.Stamper());
-        ASSERT_TRUE(signed_pdf.Ok()) << signed_pdf.error().message;
-        const PdfSignatureCheck signature = CheckSignedPdf(*signed_pdf, certificate);
+        pdf::PdfDocumentFacts signed_facts;
+        const auto pieces =
+            SignPdfOnToken(previous, {.time = kSigningTime, .extra_room = kTokenRoom},
+                           authority.Stamper(), &signed_facts);
+        ASSERT_TRUE(pieces.Ok()) << pieces.error().message;
+        const Bytes signed_pdf = pieces->Joined();
+        const PdfSignatureCheck signature = CheckSignedPdf(signed_pdf, certificate);
         ASSERT_TRUE(signature.cms_verified) << signature.openssl;
         const SignerTimeStamp stamp = TimeStampOf(signature.cms);
         ASSERT_FALSE(stamp.token.empty());
         const ProcessResult token = authority.VerifyToken(stamp.token, stamp.signature_value);
         EXPECT_EQ(token.status, 0) << token.out << token.err;
 
-        // The second round's store repeats the CA and the response: they are not added twice.
-        const pdf::DssData add = {{certificate, authority.tsa(), authority.ca()}, {ocsp}, {}};
-        auto update = pdf::MakeDssUpdate(*signed_pdf, add);
+        // The first store holds the authority's chain, the second adds the signer's and repeats
+        // the CA and the response, which are not added twice.
+        const pdf::DssData add = round == 1
+                                     ? pdf::DssData{{authority.tsa(), authority.ca()}, {ocsp}, {}}
+                                     : pdf::DssData{{certificate, authority.ca()}, {ocsp}, {}};
+        // As the signing flow makes it: over the pieces, from what signing knew of the PDF.
+        auto update = pdf::MakeDssUpdate(*pieces, signed_facts, add);
         ASSERT_TRUE(update.Ok()) << update.error().message;
-        Bytes long_term = *signed_pdf;
+        Bytes long_term = signed_pdf;
         long_term.insert(long_term.end(), update->begin(), update->end());
 
         const PdfSignatureCheck check = CheckSignedPdf(long_term, certificate);
@@ -227,7 +236,11 @@ TEST_P(LongTermPdf, TimeStampAndStoreVerifyAndEverySignatureStaysValid) {
         EXPECT_EQ(check.valid, signatures) << check.pdfsig;
         EXPECT_TRUE(check.structure_ok) << check.qpdf;
         const DssContents dss = ReadDss(long_term);
-        EXPECT_THAT(dss.certificates, ElementsAre(certificate, authority.tsa(), authority.ca()));
+        if (round == 1)
+            EXPECT_THAT(dss.certificates, ElementsAre(authority.tsa(), authority.ca()));
+        else
+            EXPECT_THAT(dss.certificates,
+                        ElementsAre(authority.tsa(), authority.ca(), certificate));
         ASSERT_THAT(dss.ocsp_responses, ElementsAre(ocsp));
         const ProcessResult status = authority.VerifyOcsp(dss.ocsp_responses.front());
         EXPECT_EQ(status.status, 0) << status.err;
@@ -236,18 +249,17 @@ TEST_P(LongTermPdf, TimeStampAndStoreVerifyAndEverySignatureStaysValid) {
     }
 }
 
+// ClassicPdf signed once without a time-stamp.
+Bytes SignedOnce() {
+    const Bytes original = ClassicPdf();
+    const auto signed_pdf = SignPdfOnToken(original, {.time = kSigningTime}, {});
+    return signed_pdf.Ok() ? signed_pdf->Joined() : Bytes();
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, LongTermPdf,
                          ::testing::Values(LongTermCase{"ClassicTable", ClassicPdf, 0},
                                            LongTermCase{"XrefStream", XrefStreamPdf, 0},
-                                           LongTermCase{"AlreadySigned",
-                                                        [] {
-                                                            auto signed_pdf = SignPdfOnToken(
-                                                                ClassicPdf(),
-                                                                {.time = kSigningTime}, {});
-                                                            return signed_pdf.Ok() ? *signed_pdf
-                                                                                   : Bytes();
-                                                        },
-                                                        1}),
+                                           LongTermCase{"AlreadySigned", SignedOnce, 1}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(LongTermCms, AttachedAndDetachedCarryATokenOverTheirSignatureValue) {
@@ -323,7 +335,8 @@ TEST(LongTermStamper, ItsAnswerDecidesTheSignatureAndTheRoomMustHoldIt) {
             continue;
         }
         ASSERT_TRUE(signed_pdf.Ok()) << signed_pdf.error().message;
-        const PdfSignatureCheck check = CheckSignedPdf(*signed_pdf, Tokens().rsa_certificate);
+        const PdfSignatureCheck check =
+            CheckSignedPdf(signed_pdf->Joined(), Tokens().rsa_certificate);
         EXPECT_TRUE(check.cms_verified) << check.openssl;
         EXPECT_EQ(check.valid, 1) << check.pdfsig;
         EXPECT_EQ(TimeStampOf(check.cms).token, c.token ? large : Bytes());

@@ -11,14 +11,18 @@ is made for it. In the folder given:
   revoked.pem/.key   the same, revoked; unknown.pem/.key the same, unknown to the responder
   tsa.pem/.key       the time-stamping authority, under the root, critical timeStamping usage
   tsa-noeku.pem/.key the same without that usage
+  tsa-inter.pem/.key a time-stamping authority under the intermediate, which its tokens leave
+                     out (its certificate names where to fetch it)
   ocsp.pem/.key      the intermediate's delegated OCSP responder
   root.crl, inter.crl  DER CRLs (the intermediate's lists the revoked signer)
+  inter-stale.crl    the intermediate's CRL, a day past its next update
 
-Paths of the HTTP server (`urls` below): POST /tsa (a time-stamp reply from `openssl ts -reply`),
-/tsa/slow (the same after `slow_seconds`), /tsa/wrong-imprint (the reply for another hash),
-/tsa/no-eku (signed with tsa-noeku), /tsa/big (an endless-looking reply of `big_bytes`),
-/tsa/redirect (302 to the same service under another host name), POST /ocsp (`openssl ocsp`),
-GET /ca/<name>.der and /crl/<name>.crl; GET /log lists the requests seen (method, path, headers).
+Paths of the HTTP server (`urls` below): POST /tsa (a time-stamp reply from `openssl ts
+-reply`), /tsa/slow (the same after `slow_seconds`), /tsa/wrong-imprint (the reply for another
+hash), /tsa/no-eku (signed with tsa-noeku), /tsa/intermediate (by tsa-inter), /tsa/big (an
+endless-looking reply of `big_bytes`), /tsa/redirect (302 to the same service under another
+host name), POST /ocsp (`openssl ocsp`), GET /ca/<name>.der and /crl/<name>.crl; GET /log
+lists the requests seen (method, path, headers).
 `down` is a URL on a port nobody listens on; `https` a TLS server with a certificate of the test
 root, which the system does not trust.
 
@@ -140,8 +144,12 @@ class Pki:
         for name, cn, status in (("signer", "Torvel Test Signer", "V"),
                                  ("revoked", "Torvel Test Revoked Signer", "R"),
                                  ("unknown", "Torvel Test Unknown Signer", None),
-                                 ("ocsp", "Torvel Test OCSP Responder", "V")):
+                                 ("ocsp", "Torvel Test OCSP Responder", "V"),
+                                 ("tsa-inter", "Torvel Test Time-Stamping Under Intermediate",
+                                  "V")):
             extensions = leaf + by_inter
+            if name == "tsa-inter":
+                extensions = tsa + ["extendedKeyUsage = critical, timeStamping"] + by_inter
             if name == "ocsp":
                 extensions = ["basicConstraints = critical, CA:false",
                               "keyUsage = critical, digitalSignature",
@@ -157,6 +165,9 @@ class Pki:
         open(self.path("root-index.txt"), "w").close()
         for ca_name in ("root", "inter"):
             self.make_crl(ca_name)
+        # One whose next update has passed.
+        self.make_crl("inter", "inter-stale", (now - datetime.timedelta(days=2)).strftime(
+            "%Y%m%d%H%M%SZ"), (now - datetime.timedelta(days=1)).strftime("%Y%m%d%H%M%SZ"))
         with open(self.path("anchors.pem"), "w") as out, open(self.path("root.pem")) as root:
             out.write(root.read())
         with open(self.path("tsa.cnf"), "w") as f:
@@ -177,7 +188,8 @@ ess_cert_id_alg = sha256
         with open(self.path("tsa-serial"), "w") as f:
             f.write("01\n")
 
-    def make_crl(self, ca_name):
+    def make_crl(self, ca_name, out_name=None, last_update=None, next_update=None):
+        out_name = out_name or ca_name
         conf = self.path(ca_name + "-ca.cnf")
         with open(self.path(ca_name + "-crlnumber"), "w") as f:
             f.write("01\n")
@@ -190,10 +202,13 @@ crlnumber = {self.path(ca_name + "-crlnumber")}
 default_md = sha256
 default_crl_days = 7
 """)
+        dates = ["-crl_lastupdate", last_update, "-crl_nextupdate", next_update] if (
+            last_update) else []
         openssl("ca", "-batch", "-gencrl", "-config", conf, "-cert", self.path(ca_name + ".pem"),
-                "-keyfile", self.path(ca_name + ".key"), "-out", self.path(ca_name + ".crl.pem"))
-        openssl("crl", "-in", self.path(ca_name + ".crl.pem"), "-outform", "DER",
-                "-out", self.path(ca_name + ".crl"))
+                "-keyfile", self.path(ca_name + ".key"), *dates,
+                "-out", self.path(out_name + ".crl.pem"))
+        openssl("crl", "-in", self.path(out_name + ".crl.pem"), "-outform", "DER",
+                "-out", self.path(out_name + ".crl"))
 
     def time_stamp(self, query, signer="tsa"):
         with tempfile.TemporaryDirectory() as work:
@@ -201,10 +216,11 @@ default_crl_days = 7
             reply_file = os.path.join(work, "r.tsr")
             with open(query_file, "wb") as f:
                 f.write(query)
+            stamper = "tsa" if signer == "tsa-noeku" else signer
             openssl("ts", "-reply", "-config", self.path("tsa.cnf"), "-queryfile", query_file,
-                    "-signer", self.path("tsa.pem"), "-inkey", self.path("tsa.key"),
+                    "-signer", self.path(stamper + ".pem"), "-inkey", self.path(stamper + ".key"),
                     "-out", reply_file)
-            if signer == "tsa":
+            if signer == stamper:
                 with open(reply_file, "rb") as f:
                     return f.read()
             # `openssl ts` signs only with a time-stamping certificate: the same TSTInfo is
@@ -312,8 +328,10 @@ class TestPki:
                         time.sleep(pki_self.slow_seconds)
                     if self.path == "/tsa/wrong-imprint":
                         body = wrong_imprint(body)
-                    signer = "tsa-noeku" if self.path == "/tsa/no-eku" else "tsa"
-                    if self.path in ("/tsa", "/tsa/slow", "/tsa/wrong-imprint", "/tsa/no-eku"):
+                    signer = {"/tsa/no-eku": "tsa-noeku",
+                              "/tsa/intermediate": "tsa-inter"}.get(self.path, "tsa")
+                    if self.path in ("/tsa", "/tsa/slow", "/tsa/wrong-imprint", "/tsa/no-eku",
+                                     "/tsa/intermediate"):
                         return self.send(pki.time_stamp(body, signer),
                                          "application/timestamp-reply")
                 except (subprocess.CalledProcessError, ValueError, BrokenPipeError,
@@ -341,6 +359,7 @@ class TestPki:
             "tsa_slow": self.base + "/tsa/slow",
             "tsa_wrong_imprint": self.base + "/tsa/wrong-imprint",
             "tsa_no_eku": self.base + "/tsa/no-eku",
+            "tsa_intermediate": self.base + "/tsa/intermediate",
             "tsa_big": self.base + "/tsa/big",
             "tsa_redirect": self.base + "/tsa/redirect",
             "ocsp": self.base + "/ocsp",
@@ -349,13 +368,14 @@ class TestPki:
             "https": tls_base + "/tsa",
         }
         names = ("root", "inter", "signer", "revoked", "unknown", "tsa", "tsa-noeku", "ocsp",
-                 "https")
+                 "https", "tsa-inter")
         self.files = {name: {"pem": self.pki.path(name + ".pem"),
                              "der": self.pki.path(name + ".der"),
                              "key": self.pki.path(name + ".key")} for name in names}
         self.files["anchors"] = self.pki.path("anchors.pem")
         self.files["root_crl"] = self.pki.path("root.crl")
         self.files["inter_crl"] = self.pki.path("inter.crl")
+        self.files["inter_stale_crl"] = self.pki.path("inter-stale.crl")
         self.threads = [threading.Thread(target=s.serve_forever, daemon=True)
                         for s in (self.server, self.tls_server)]
         for thread in self.threads:
