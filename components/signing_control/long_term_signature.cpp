@@ -93,16 +93,18 @@ pkcs11::Result<Bytes> LongTermSignature::TimeStamp(std::span<const std::uint8_t>
 }
 
 pkcs11::Result<pdf::BytePieces> LongTermSignature::Finish(
-    pdf::BytePieces signed_document, std::span<const std::uint8_t> signer_certificate) {
+    pdf::BytePieces signed_document, const pdf::PdfDocumentFacts* signed_facts,
+    std::span<const std::uint8_t> signer_certificate) {
     if (report_.aimed != SignatureLevel::kLongTerm ||
-        report_.reached != SignatureLevel::kTimestamped) {
+        report_.reached != SignatureLevel::kTimestamped || !signed_facts) {
         return signed_document;
     }
-    return AddValidationData(std::move(signed_document), signer_certificate);
+    return AddValidationData(std::move(signed_document), *signed_facts, signer_certificate);
 }
 
 pkcs11::Result<pdf::BytePieces> LongTermSignature::AddValidationData(
-    pdf::BytePieces signed_document, std::span<const std::uint8_t> signer_certificate) {
+    pdf::BytePieces signed_document, const pdf::PdfDocumentFacts& signed_facts,
+    std::span<const std::uint8_t> signer_certificate) {
     if (tell_)
         tell_(SignStage::kValidationData);
     // The signature as it is, at the level reached, unless the policy refuses it.
@@ -138,8 +140,7 @@ pkcs11::Result<pdf::BytePieces> LongTermSignature::AddValidationData(
         Append(add.ocsp_responses, std::move(collected->ocsp_responses));
         Append(add.crls, std::move(collected->crls));
     }
-    // The store is read from the signed PDF whole.
-    auto update = pdf::MakeDssUpdate(signed_document.Joined(), add);
+    auto update = pdf::MakeDssUpdate(signed_document, signed_facts, add);
     // The PDF was just updated by the signature itself, so this is not expected: told as a
     // step that failed for no reason of the network's.
     if (!update.Ok())

@@ -13,6 +13,7 @@
 #include "components/longterm/fetch.h"
 #include "components/longterm/trust.h"
 #include "components/pdf/byte_pieces.h"
+#include "components/pdf/pdf_document.h"
 #include "components/signing_control/long_term_policy.h"
 #include "components/signing_control/signed_data.h"
 #include "components/signing_control/token_signer.h"
@@ -49,8 +50,10 @@ class LongTermSignature {
 
     // After the document is signed: a PDF with a timestamp gets the validation data of the
     // signer's and the authority's chains appended, or what the policy makes of their failure.
-    // `signed_document` borrows what it did before; the update goes into its tail.
+    // `signed_document` borrows what it did before; the update goes into its tail, written from
+    // what signing knew of the signed PDF (`signed_facts`, null for a CMS container).
     pkcs11::Result<pdf::BytePieces> Finish(pdf::BytePieces signed_document,
+                                           const pdf::PdfDocumentFacts* signed_facts,
                                            std::span<const std::uint8_t> signer_certificate);
 
     const LongTermReport& Report() const { return report_; }
@@ -62,7 +65,8 @@ class LongTermSignature {
     // The trust, loaded on first use; null with the failure recorded in `error`.
     const longterm::Trust* TrustOrError(longterm::Error& error);
     pkcs11::Result<pdf::BytePieces> AddValidationData(
-        pdf::BytePieces signed_document, std::span<const std::uint8_t> signer_certificate);
+        pdf::BytePieces signed_document, const pdf::PdfDocumentFacts& signed_facts,
+        std::span<const std::uint8_t> signer_certificate);
 
     LongTermSettings settings_;
     StageReport tell_;

@@ -9,10 +9,12 @@ SignFlowResult SignDocument(TokenSigner& token, pkcs11::Secret& pin, const SignR
     LongTermSignature long_term(request.long_term, report, request.limits);
     PdfSignatureOptions pdf = request.pdf;
     pdf.extra_room = long_term.ExtraRoom();
+    pdf::PdfDocumentFacts signed_facts;
     const DocumentMaker make = [&](std::span<const std::uint8_t> certificate,
                                    const DigestSigner& sign) {
         if (request.as_pdf)
-            return SignPdf(request.document, certificate, pdf, sign, long_term.Stamper());
+            return SignPdf(request.document, certificate, pdf, sign, long_term.Stamper(),
+                           &signed_facts);
         return MakeSignedData(request.document, certificate, request.detached, sign,
                               long_term.Stamper());
     };
@@ -20,7 +22,8 @@ SignFlowResult SignDocument(TokenSigner& token, pkcs11::Secret& pin, const SignR
     pin.Wipe();
     // The validation data come after the token's work, with its login ended.
     if (result.Ok()) {
-        auto finished = long_term.Finish(std::move(result->cms), result->certificate);
+        auto finished = long_term.Finish(
+            std::move(result->cms), request.as_pdf ? &signed_facts : nullptr, result->certificate);
         if (finished.Ok())
             result->cms = std::move(finished.value());
         else

@@ -17,6 +17,7 @@
 #include "tests/longterm/pki_fixture.h"
 #include "tests/pdf/cms_check.h"
 #include "tests/pdf/pdf_fixtures.h"
+#include "tests/signing_control/long_term_checks.h"
 #include "tests/support/host_process.h"
 
 namespace torvel::test {
@@ -32,49 +33,19 @@ using ::testing::HasSubstr;
 constexpr auto kOff = LongTermPolicy::kOff;
 constexpr auto kPreferred = LongTermPolicy::kPreferred;
 constexpr auto kRequired = LongTermPolicy::kRequired;
-constexpr char kOpenssl[] = "/usr/bin/openssl";
-constexpr char kSofthsmUtil[] = "/usr/bin/softhsm2-util";
-constexpr char kPkcs11Tool[] = "/usr/bin/pkcs11-tool";
 
 // Tokens holding a key and certificate of the test PKI, by its name there.
 constexpr char kSigner[] = "signer";
 constexpr char kRevoked[] = "revoked";
 constexpr char kUnknown[] = "unknown";
 
-std::string TokenLabel(const std::string& name) {
-    return "Torvel PKI " + name;
-}
-
-ProcessResult Openssl(std::vector<std::string> arguments) {
-    return RunProcess(kOpenssl, "", {.arguments = std::move(arguments)});
-}
-
-// The signature value of a CMS's one signer and the time-stamp token it carries, if any.
-struct SignerTimeStamp {
-    Bytes signature_value;
-    Bytes token;
-};
-
-SignerTimeStamp TimeStampOf(std::span<const std::uint8_t> der) {
-    SignerTimeStamp found;
-    const unsigned char* p = der.data();
-    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(
-        d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(der.size())), &CMS_ContentInfo_free);
-    STACK_OF(CMS_SignerInfo)* infos = cms ? CMS_get0_SignerInfos(cms.get()) : nullptr;
-    if (!infos || sk_CMS_SignerInfo_num(infos) != 1)
-        return found;
-    CMS_SignerInfo* info = sk_CMS_SignerInfo_value(infos, 0);
-    const ASN1_OCTET_STRING* value = CMS_SignerInfo_get0_signature(info);
-    found.signature_value.assign(value->data, value->data + value->length);
-    const int at = CMS_unsigned_get_attr_by_NID(info, NID_id_smime_aa_timeStampToken, -1);
-    const ASN1_TYPE* token =
-        at < 0 ? nullptr : X509_ATTRIBUTE_get0_type(CMS_unsigned_get_attr(info, at), 0);
-    if (token && token->type == V_ASN1_SEQUENCE) {
-        found.token.assign(token->value.sequence->data,
-                           token->value.sequence->data + token->value.sequence->length);
-    }
-    return found;
-}
+constexpr bool kPdf = true;
+constexpr bool kText = false;
+constexpr bool kRefused = true;
+constexpr bool kSigned = false;
+constexpr auto kBasic = SignatureLevel::kBasic;
+constexpr auto kTimestamped = SignatureLevel::kTimestamped;
+constexpr auto kLongTerm = SignatureLevel::kLongTerm;
 
 struct FlowCase {
     const char* name;
@@ -97,76 +68,59 @@ class LongTermFlow : public PkiTest, public ::testing::WithParamInterface<FlowCa
   protected:
     static void SetUpTestSuite() {
         PkiTest::SetUpTestSuite();
-        // The test tokens' configuration first: the new tokens go beside them.
-        Tokens();
-        for (const char* name : {kSigner, kRevoked, kUnknown})
-            ImportIntoToken(name);
+        // Once for the table and the single tests alike.
+        static bool imported = false;
+        for (const char* name : {kSigner, kRevoked, kUnknown}) {
+            if (!imported)
+                ImportPkiToken(pki(), name);
+        }
+        imported = true;
     }
 
-    // A SoftHSM2 token beside the test tokens with the PKI's key and certificate `name`.
-    static void ImportIntoToken(const std::string& name) {
-        const std::string label = TokenLabel(name);
-        const std::string pin = kPin;
-        const ProcessResult steps[] = {
-            RunProcess(kSofthsmUtil, "",
-                       {.arguments = {"--init-token", "--free", "--label", label, "--pin", pin,
-                                      "--so-pin", "12345678"}}),
-            RunProcess(kSofthsmUtil, "",
-                       {.arguments = {"--import", pki().File(name, "key"), "--token", label,
-                                      "--label", name, "--id", "01", "--pin", pin}}),
-            RunProcess(
-                kPkcs11Tool, "",
-                {.arguments = {"--module", Tokens().module, "--token-label", label, "--login",
-                               "--pin", pin, "--write-object", pki().File(name, "der"), "--type",
-                               "cert", "--id", "01", "--label", name}}),
-        };
-        for (const ProcessResult& step : steps)
-            ASSERT_EQ(step.status, 0) << step.out << step.err;
+    // Signs `document` on the token of the PKI's `signer` under `settings` with the short
+    // fetch limits, telling `stages` each stage.
+    static signing_control::SignFlowResult Sign(std::span<const std::uint8_t> document, bool as_pdf,
+                                                const char* signer,
+                                                const signing_control::LongTermSettings& settings,
+                                                std::vector<SignStage>* stages = nullptr) {
+        signing_control::TokenSigner token({Tokens().module, PkiTokenLabel(signer)});
+        pkcs11::Secret pin(std::span<const char>(kPin, sizeof kPin - 1));
+        auto signed_document = signing_control::SignDocument(
+            token, pin,
+            {.document = document,
+             .as_pdf = as_pdf,
+             .pdf = {.time = 1709296496},
+             .long_term = signing_control::SettingsFor(settings, as_pdf),
+             .limits = ShortLimits()},
+            [&](SignStage stage) {
+                if (stages)
+                    stages->push_back(stage);
+            });
+        EXPECT_TRUE(pin.Empty());
+        return signed_document;
     }
 
-    // What the time-stamp token in `cms` says to `openssl ts -verify` over its signature value.
-    static ProcessResult VerifyToken(std::span<const std::uint8_t> cms) {
-        const SignerTimeStamp stamp = TimeStampOf(cms);
-        if (stamp.token.empty())
-            return {.err = "no time-stamp token", .status = -1};
-        TempDir dir;
-        WriteFile(dir.File("token.der"), stamp.token);
-        WriteFile(dir.File("value.bin"), stamp.signature_value);
-        return Openssl({"ts", "-verify", "-token_in", "-in", dir.File("token.der"), "-data",
-                        dir.File("value.bin"), "-CAfile", pki().File("anchors")});
-    }
-
-    // What `openssl ocsp` says of a response the intermediate's delegated responder signed.
-    static ProcessResult VerifyOcsp(std::span<const std::uint8_t> response) {
-        TempDir dir;
-        WriteFile(dir.File("response.der"), Bytes(response.begin(), response.end()));
-        return Openssl({"ocsp", "-respin", dir.File("response.der"), "-CAfile",
-                        pki().File("anchors"), "-verify_other", pki().File("inter", "pem")});
+    static signing_control::LongTermSettings Settings(std::vector<const char*> authorities,
+                                                      LongTermPolicy timestamp,
+                                                      LongTermPolicy validation_data) {
+        signing_control::LongTermSettings settings{.timestamp = timestamp,
+                                                   .validation_data = validation_data,
+                                                   .trust_anchors = pki().File("anchors")};
+        for (const char* name : authorities)
+            settings.timestamp_authorities.push_back(pki().Url(name));
+        return settings;
     }
 };
 
 TEST_P(LongTermFlow, ReachesTheLevelAskedOrWhatThePolicyLeaves) {
     const FlowCase& c = GetParam();
-    signing_control::LongTermSettings settings{.timestamp = c.timestamp,
-                                               .validation_data = c.validation_data,
-                                               .trust_anchors = pki().File("anchors")};
-    for (const char* name : c.authorities)
-        settings.timestamp_authorities.push_back(pki().Url(name));
     const Bytes document =
         c.pdf ? ClassicPdf() : Bytes{'a', 'n', ' ', 'i', 'n', 'v', 'o', 'i', 'c', 'e'};
-    signing_control::TokenSigner token({Tokens().module, TokenLabel(c.signer)});
-    pkcs11::Secret pin(std::span<const char>(kPin, 4));
     std::vector<SignStage> stages;
     const auto [result, report] =
-        signing_control::SignDocument(token, pin,
-                                      {.document = document,
-                                       .as_pdf = c.pdf,
-                                       .pdf = {.time = 1709296496},
-                                       .long_term = signing_control::SettingsFor(settings, c.pdf),
-                                       .limits = ShortLimits()},
-                                      [&](SignStage stage) { stages.push_back(stage); });
+        Sign(document, c.pdf, c.signer, Settings(c.authorities, c.timestamp, c.validation_data),
+             &stages);
 
-    EXPECT_TRUE(pin.Empty());
     EXPECT_EQ(report.refused, c.refused);
     EXPECT_EQ(report.error.code, c.error) << Describe(report.error);
     EXPECT_EQ(report.reached, c.reached);
@@ -189,7 +143,7 @@ TEST_P(LongTermFlow, ReachesTheLevelAskedOrWhatThePolicyLeaves) {
     } else {
         EXPECT_TRUE(VerifyCms(output, pki().Read(c.signer)).verified);
     }
-    const ProcessResult token_check = VerifyToken(cms);
+    const ProcessResult token_check = VerifyToken(pki(), cms);
     if (c.reached >= SignatureLevel::kTimestamped) {
         EXPECT_THAT(token_check.out, HasSubstr("Verification: OK")) << token_check.err;
     } else {
@@ -206,19 +160,38 @@ TEST_P(LongTermFlow, ReachesTheLevelAskedOrWhatThePolicyLeaves) {
         EXPECT_THAT(dss.certificates, Contains(pki().Read(name))) << name;
     ASSERT_FALSE(dss.ocsp_responses.empty());
     for (const Bytes& response : dss.ocsp_responses) {
-        const ProcessResult status = VerifyOcsp(response);
+        const ProcessResult status = VerifyOcsp(pki(), response);
         EXPECT_THAT(status.out + status.err, HasSubstr("Response verify OK"));
     }
     EXPECT_FALSE(dss.crls.empty());
 }
 
-constexpr bool kPdf = true;
-constexpr bool kText = false;
-constexpr bool kRefused = true;
-constexpr bool kSigned = false;
-constexpr auto kBasic = SignatureLevel::kBasic;
-constexpr auto kTimestamped = SignatureLevel::kTimestamped;
-constexpr auto kLongTerm = SignatureLevel::kLongTerm;
+// A second signature at the same level: the first's store is kept, and the new responses join
+// it; every signature stays valid. On a cross-reference stream this time.
+TEST_F(LongTermFlow, ASecondSignatureKeepsTheFirstsStore) {
+    const auto settings = Settings({"tsa"}, kRequired, kRequired);
+    const Bytes original = XrefStreamPdf();
+    const auto once = Sign(original, kPdf, kSigner, settings);
+    ASSERT_TRUE(once.signed_document.Ok()) << once.signed_document.error().message;
+    const Bytes first = once.signed_document->cms.Joined();
+    const auto twice = Sign(first, kPdf, kSigner, settings);
+    ASSERT_TRUE(twice.signed_document.Ok()) << twice.signed_document.error().message;
+    EXPECT_EQ(twice.long_term.reached, kLongTerm);
+    const Bytes second = twice.signed_document->cms.Joined();
+    ASSERT_TRUE(std::equal(first.begin(), first.end(), second.begin()));
+
+    const PdfSignatureCheck check = CheckSignedPdf(second, pki().Read(kSigner));
+    EXPECT_EQ(check.signatures, 2) << check.pdfsig;
+    EXPECT_EQ(check.valid, 2) << check.pdfsig;
+    EXPECT_TRUE(check.structure_ok) << check.qpdf;
+    EXPECT_THAT(VerifyToken(pki(), check.cms).out, HasSubstr("Verification: OK"));
+    const DssContents before = ReadDss(first);
+    const DssContents after = ReadDss(second);
+    for (const Bytes& response : before.ocsp_responses)
+        EXPECT_THAT(after.ocsp_responses, Contains(response));
+    EXPECT_GT(after.ocsp_responses.size(), before.ocsp_responses.size());
+    EXPECT_EQ(after.certificates.size(), before.certificates.size());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LongTermFlow,
