@@ -59,6 +59,20 @@ inline void ImportPkiToken(const TestPkiServer& pki, const std::string& name) {
         ASSERT_EQ(step.status, 0) << step.out << step.err;
 }
 
+// One test PKI for the whole test program, its tokens made for the signer, the revoked signer
+// and the one its responder does not know. It ends with the program.
+inline const TestPkiServer& SharedPki() {
+    static const TestPkiServer* const pki = [] {
+        auto* server = new TestPkiServer;
+        if (server->Ok()) {
+            for (const char* name : {"signer", "revoked", "unknown"})
+                ImportPkiToken(*server, name);
+        }
+        return server;
+    }();
+    return *pki;
+}
+
 // The signature value of a CMS's one signer and the time-stamp token it carries, if any.
 struct SignerTimeStamp {
     Bytes signature_value;

@@ -8,13 +8,13 @@
 #include <openssl/cms.h>
 #include <openssl/x509.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "components/signing_control/signing_flow.h"
 #include "tests/digest/test_tokens.h"
-#include "tests/longterm/pki_fixture.h"
 #include "tests/pdf/cms_check.h"
 #include "tests/pdf/pdf_fixtures.h"
 #include "tests/signing_control/long_term_checks.h"
@@ -64,17 +64,18 @@ void PrintTo(const FlowCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class LongTermFlow : public PkiTest, public ::testing::WithParamInterface<FlowCase> {
+class LongTermFlow : public ::testing::TestWithParam<FlowCase> {
   protected:
-    static void SetUpTestSuite() {
-        PkiTest::SetUpTestSuite();
-        // Once for the table and the single tests alike.
-        static bool imported = false;
-        for (const char* name : {kSigner, kRevoked, kUnknown}) {
-            if (!imported)
-                ImportPkiToken(pki(), name);
-        }
-        imported = true;
+    void SetUp() override { ASSERT_TRUE(pki().Ok()) << "the test PKI did not start"; }
+
+    static const TestPkiServer& pki() { return SharedPki(); }
+
+    // Caps small enough for the slow authority to trip them quickly.
+    static longterm::FetchLimits ShortLimits() {
+        longterm::FetchLimits limits;
+        limits.connect_timeout = std::chrono::milliseconds(1000);
+        limits.total_timeout = std::chrono::milliseconds(2000);
+        return limits;
     }
 
     // Signs `document` on the token of the PKI's `signer` under `settings` with the short
@@ -122,7 +123,8 @@ TEST_P(LongTermFlow, ReachesTheLevelAskedOrWhatThePolicyLeaves) {
              &stages);
 
     EXPECT_EQ(report.refused, c.refused);
-    EXPECT_EQ(report.error.code, c.error) << Describe(report.error);
+    EXPECT_EQ(report.error.code, c.error)
+        << longterm::CodeName(report.error.code) << " (" << report.error.detail << ")";
     EXPECT_EQ(report.reached, c.reached);
     ASSERT_EQ(result.Ok(), !c.refused) << result.error().message;
     if (c.refused)
