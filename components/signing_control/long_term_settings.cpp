@@ -1,10 +1,10 @@
 #include "components/signing_control/long_term_settings.h"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "components/longterm/fetch.h"
 #include "platform/checked_library.h"
 
 namespace torvel::signing_control {
@@ -20,8 +20,6 @@ constexpr std::pair<std::string_view, LongTermPolicy> kPolicies[] = {
     {"preferred", LongTermPolicy::kPreferred},
     {"required", LongTermPolicy::kRequired}};
 
-constexpr std::string_view kSchemes[] = {"http://", "https://"};
-
 // Set when a member is not what it may be: the message, with what it holds in brackets.
 std::string Problem(std::string_view message, std::string_view detail) {
     std::string problem(message);
@@ -32,26 +30,6 @@ std::string Problem(std::string_view message, std::string_view detail) {
 
 std::string_view TextOf(const rapidjson::Value& value) {
     return {value.GetString(), value.GetStringLength()};
-}
-
-// An http or https URL with a host, nothing a request line could be split by, and no user
-// name or password (which would go out with every request).
-bool IsAuthorityUrl(std::string_view url) {
-    const auto scheme = std::find_if(std::begin(kSchemes), std::end(kSchemes), [&](auto s) {
-        return url.size() >= s.size() &&
-               std::equal(s.begin(), s.end(), url.begin(), [](char a, char b) {
-                   return a == std::tolower(static_cast<unsigned char>(b));
-               });
-    });
-    if (scheme == std::end(kSchemes))
-        return false;
-    if (std::any_of(url.begin(), url.end(),
-                    [](unsigned char c) { return c <= ' ' || c == 0x7F || c >= 0x80; }))
-        return false;
-    const std::string_view rest = url.substr(scheme->size());
-    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    return !authority.empty() && authority.find('@') == std::string_view::npos &&
-           authority.front() != ':';
 }
 
 std::optional<LongTermPolicy> PolicyOf(std::string_view word) {
@@ -91,7 +69,7 @@ ParsedLongTermSettings LongTermSettingsFromJson(const rapidjson::Value& value) {
             return parsed;
         }
         for (const auto& entry : list->value.GetArray()) {
-            if (!entry.IsString() || !IsAuthorityUrl(TextOf(entry))) {
+            if (!entry.IsString() || !longterm::CheckUrl(TextOf(entry)).Ok()) {
                 parsed.problem =
                     Problem("A time-stamping authority in the settings is not an http or https URL",
                             entry.IsString() ? TextOf(entry) : kAuthoritiesMember);
