@@ -8,6 +8,8 @@
 #include <string>
 
 #include "components/pdf/dss_update.h"
+#include "components/pdf/pdf_document.h"
+#include "components/pdf/signature_update.h"
 #include "components/pdf/unseen_bytes.h"
 #include "tests/pdf/pdf_fixtures.h"
 #include "tests/support/host_process.h"
@@ -30,9 +32,8 @@ const PdfBytes kCrl = Blob("crl");
 const PdfBytes kSecondCertificate = Blob("another certificate");
 const PdfBytes kSecondOcsp = Blob("another response");
 
-// `pdf` with the update appended, after checking that it reads as the file's new end.
-PdfBytes Updated(const PdfBytes& pdf, const DssData& add, bool xref_stream) {
-    auto update = pdf::MakeDssUpdate(pdf, add);
+// `pdf` with `update` appended, after checking that it reads as the file's new end.
+PdfBytes Appended(const PdfBytes& pdf, const pdf::Result<PdfBytes>& update, bool xref_stream) {
     EXPECT_TRUE(update.Ok()) << update.error().message;
     if (!update.Ok())
         return {};
@@ -50,6 +51,10 @@ PdfBytes Updated(const PdfBytes& pdf, const DssData& add, bool xref_stream) {
         RunProcess("/usr/bin/qpdf", "", {.arguments = {"--check", dir.File("updated.pdf")}});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     return updated;
+}
+
+PdfBytes Updated(const PdfBytes& pdf, const DssData& add, bool xref_stream) {
+    return Appended(pdf, pdf::MakeDssUpdate(pdf, add), xref_stream);
 }
 
 struct DssCase {
@@ -87,10 +92,35 @@ TEST_P(DssUpdate, AddsTheBlobsAndASecondUpdateKeepsTheFirstOnes) {
     EXPECT_THAT(dss.crls, ElementsAre(kCrl));
 }
 
+// Just after a signature, from what signing knew of the signed PDF: the store and the
+// signature's field both stay in the catalog.
+TEST_P(DssUpdate, FollowsAFreshSignatureFromWhatSigningKnew) {
+    const DssCase& c = GetParam();
+    const PdfBytes original = c.make();
+    auto prepared = pdf::PrepareSignature(original, {.signer = "Stand-in", .contents_room = 64});
+    ASSERT_TRUE(prepared.Ok()) << prepared.error().message;
+    const pdf::PdfDocumentFacts signed_facts = prepared->signed_facts;
+    auto signed_pdf = pdf::FinishSignature(std::move(prepared.value()), PdfBytes(64, 0x30));
+    ASSERT_TRUE(signed_pdf.Ok());
+
+    const PdfBytes long_term =
+        Appended(signed_pdf->Joined(),
+                 pdf::MakeDssUpdate(*signed_pdf, signed_facts, {{kCertificate}, {kOcsp}, {}}),
+                 c.xref_stream);
+    const DssContents dss = ReadDss(long_term);
+    EXPECT_THAT(dss.certificates, ElementsAre(kCertificate));
+    EXPECT_THAT(dss.ocsp_responses, ElementsAre(kOcsp));
+    const auto read = pdf::ReadPdfDocument(
+        std::string_view(reinterpret_cast<const char*>(long_term.data()), long_term.size()));
+    ASSERT_TRUE(read.Ok()) << read.error().message;
+    EXPECT_THAT(read->field_names, ElementsAre("Signature1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, DssUpdate,
                          ::testing::Values(DssCase{"ClassicTable", ClassicPdf, false},
                                            DssCase{"XrefStream", XrefStreamPdf, true},
                                            DssCase{"OwnUpdate", [] { return UpdatedPdf(); }, false},
+                                           DssCase{"FormObject", WithFormObject, false},
                                            DssCase{"ObjectStreams",
                                                    [] { return WithObjectStreams(ClassicPdf()); },
                                                    true}),

@@ -208,6 +208,12 @@ PdfBytes XrefRowsBomb() {
     return ToBytes(out);
 }
 
+PdfBytes WithFormObject() {
+    auto objects = TwoPages(" /AcroForm 9 0 R");
+    objects[9] = "<< /Fields [] /DA (/Helv 0 Tf 0 g) >>";
+    return ToBytes(Classic(objects, "1.4"));
+}
+
 PdfBytes WithForeignDss(const std::string& certificate) {
     uLongf size = compressBound(static_cast<uLong>(certificate.size()));
     std::string deflated(size, '\0');

@@ -23,6 +23,8 @@ PdfBytes UpdatedPdf(const std::string& between = "", const std::string& inside =
 // About 130 KB with two cross-reference streams of /W [1 0 0] rows, each of which decodes to
 // 64 MiB of in-use entries.
 PdfBytes XrefRowsBomb();
+// ClassicPdf whose interactive form is an object of its own, with no fields yet.
+PdfBytes WithFormObject();
 // ClassicPdf whose catalog has a document security store of another writer's: a /VRI entry
 // and one certificate, `certificate`, in a compressed stream.
 PdfBytes WithForeignDss(const std::string& certificate);
