@@ -463,6 +463,38 @@ Gültig von %3 bis %4 (derzeit nicht gültig)</translation>
         <source>There is no document to sign</source>
         <translation>Es gibt kein Dokument zum Signieren</translation>
     </message>
+    <message>
+        <source>A time-stamping authority in the settings is not an http or https URL</source>
+        <translation>Ein Zeitstempeldienst in den Einstellungen ist keine http- oder https-URL</translation>
+    </message>
+    <message>
+        <source>The long-term signature settings are not valid</source>
+        <translation>Die Einstellungen für langfristig prüfbare Signaturen sind ungültig</translation>
+    </message>
+    <message>
+        <source>A long-term signature setting is not required, preferred or off</source>
+        <translation>Eine Einstellung für langfristig prüfbare Signaturen ist nicht required, preferred oder off</translation>
+    </message>
+    <message>
+        <source>The trust anchors in the settings are not an absolute path</source>
+        <translation>Die Vertrauensanker in den Einstellungen sind kein absoluter Pfad</translation>
+    </message>
+    <message>
+        <source>The settings ask for a timestamp but name no time-stamping authority</source>
+        <translation>Die Einstellungen verlangen einen Zeitstempel, nennen aber keinen Zeitstempeldienst</translation>
+    </message>
+    <message>
+        <source>The settings ask for validation data without a timestamp</source>
+        <translation>Die Einstellungen verlangen Validierungsdaten ohne Zeitstempel</translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be used</source>
+        <translation>Die Datei der Vertrauensanker in den Einstellungen ist nicht verwendbar</translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be read</source>
+        <translation>Die Datei der Vertrauensanker in den Einstellungen ist nicht lesbar</translation>
+    </message>
 </context>
 <context>
     <name>torvel::signing_control::SigningWidget</name>

@@ -457,6 +457,38 @@ Valid from %3 until %4 (not valid now)</source>
         <source>There is no document to sign</source>
         <translation></translation>
     </message>
+    <message>
+        <source>A time-stamping authority in the settings is not an http or https URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The long-term signature settings are not valid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A long-term signature setting is not required, preferred or off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The trust anchors in the settings are not an absolute path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings ask for a timestamp but name no time-stamping authority</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings ask for validation data without a timestamp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be read</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>torvel::signing_control::SigningWidget</name>

@@ -463,6 +463,38 @@ Kehtib %3 kuni %4 (praegu ei kehti)</translation>
         <source>There is no document to sign</source>
         <translation>Allkirjastatavat dokumenti pole</translation>
     </message>
+    <message>
+        <source>A time-stamping authority in the settings is not an http or https URL</source>
+        <translation>Seadetes olev ajatempliteenus ei ole http- ega https-URL</translation>
+    </message>
+    <message>
+        <source>The long-term signature settings are not valid</source>
+        <translation>Pikaajaliste allkirjade seaded ei ole korrektsed</translation>
+    </message>
+    <message>
+        <source>A long-term signature setting is not required, preferred or off</source>
+        <translation>Pikaajaliste allkirjade seade ei ole required, preferred ega off</translation>
+    </message>
+    <message>
+        <source>The trust anchors in the settings are not an absolute path</source>
+        <translation>Seadetes olevad usaldusankrud ei ole absoluutne tee</translation>
+    </message>
+    <message>
+        <source>The settings ask for a timestamp but name no time-stamping authority</source>
+        <translation>Seaded nõuavad ajatemplit, kuid ei nimeta ühtegi ajatempliteenust</translation>
+    </message>
+    <message>
+        <source>The settings ask for validation data without a timestamp</source>
+        <translation>Seaded nõuavad kehtivusandmeid ilma ajatemplita</translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be used</source>
+        <translation>Seadetes olevat usaldusankrute faili ei saa kasutada</translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be read</source>
+        <translation>Seadetes olevat usaldusankrute faili ei saa lugeda</translation>
+    </message>
 </context>
 <context>
     <name>torvel::signing_control::SigningWidget</name>

@@ -463,6 +463,38 @@ Valide du %3 au %4 (non valide actuellement)</translation>
         <source>There is no document to sign</source>
         <translation>Il n'y a aucun document à signer</translation>
     </message>
+    <message>
+        <source>A time-stamping authority in the settings is not an http or https URL</source>
+        <translation>Une autorité d'horodatage des paramètres n'est pas une URL http ou https</translation>
+    </message>
+    <message>
+        <source>The long-term signature settings are not valid</source>
+        <translation>Les paramètres des signatures à long terme ne sont pas valides</translation>
+    </message>
+    <message>
+        <source>A long-term signature setting is not required, preferred or off</source>
+        <translation>Un paramètre des signatures à long terme n'est ni required, ni preferred, ni off</translation>
+    </message>
+    <message>
+        <source>The trust anchors in the settings are not an absolute path</source>
+        <translation>Les ancres de confiance des paramètres ne sont pas un chemin absolu</translation>
+    </message>
+    <message>
+        <source>The settings ask for a timestamp but name no time-stamping authority</source>
+        <translation>Les paramètres demandent un horodatage mais ne nomment aucune autorité d'horodatage</translation>
+    </message>
+    <message>
+        <source>The settings ask for validation data without a timestamp</source>
+        <translation>Les paramètres demandent des données de validation sans horodatage</translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be used</source>
+        <translation>Le fichier des ancres de confiance des paramètres n'est pas utilisable</translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be read</source>
+        <translation>Le fichier des ancres de confiance des paramètres ne peut pas être lu</translation>
+    </message>
 </context>
 <context>
     <name>torvel::signing_control::SigningWidget</name>
