@@ -8,9 +8,11 @@
 #include <openssl/cms.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/signing_control/signing_flow.h"
@@ -49,7 +51,7 @@ constexpr auto kLongTerm = SignatureLevel::kLongTerm;
 
 struct FlowCase {
     const char* name;
-    std::vector<const char*> authorities;  // URL names of the test PKI, in order
+    const char* authorities;  // see Settings
     LongTermPolicy timestamp;
     LongTermPolicy validation_data;
     const char* signer;
@@ -60,11 +62,7 @@ struct FlowCase {
     Code error;
 };
 
-void PrintTo(const FlowCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class LongTermFlow : public ::testing::TestWithParam<FlowCase> {
+class LongTermFlow : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(pki().Ok()) << "the test PKI did not start"; }
 
@@ -101,77 +99,81 @@ class LongTermFlow : public ::testing::TestWithParam<FlowCase> {
         return signed_document;
     }
 
-    static signing_control::LongTermSettings Settings(std::vector<const char*> authorities,
+    // `authorities`: URL names of the test PKI, separated by commas.
+    static signing_control::LongTermSettings Settings(std::string_view authorities,
                                                       LongTermPolicy timestamp,
                                                       LongTermPolicy validation_data) {
         signing_control::LongTermSettings settings{.timestamp = timestamp,
                                                    .validation_data = validation_data,
                                                    .trust_anchors = pki().File("anchors")};
-        for (const char* name : authorities)
-            settings.timestamp_authorities.push_back(pki().Url(name));
+        for (std::size_t at = 0; at <= authorities.size();) {
+            const std::size_t end = std::min(authorities.find(',', at), authorities.size());
+            settings.timestamp_authorities.push_back(pki().Url(authorities.substr(at, end - at)));
+            at = end + 1;
+        }
         return settings;
     }
+
+    // Signs under the case's settings and checks what comes of it.
+    static void Check(const FlowCase& c) {
+        const Bytes document =
+            c.pdf ? ClassicPdf() : Bytes{'a', 'n', ' ', 'i', 'n', 'v', 'o', 'i', 'c', 'e'};
+        std::vector<SignStage> stages;
+        const auto [result, report] =
+            Sign(document, c.pdf, c.signer, Settings(c.authorities, c.timestamp, c.validation_data),
+                 &stages);
+
+        EXPECT_EQ(report.refused, c.refused);
+        EXPECT_EQ(report.error.code, c.error)
+            << longterm::CodeName(report.error.code) << " (" << report.error.detail << ")";
+        EXPECT_EQ(report.reached, c.reached);
+        ASSERT_EQ(result.Ok(), !c.refused) << result.error().message;
+        if (c.refused)
+            return;
+        if (c.reached >= SignatureLevel::kTimestamped) {
+            EXPECT_THAT(stages, Contains(SignStage::kTimeStamping));
+        }
+        const Bytes output = result->cms.Joined();
+        Bytes cms = output;
+        if (c.pdf) {
+            const PdfSignatureCheck check = CheckSignedPdf(output, pki().Read(c.signer));
+            EXPECT_EQ(check.valid, 1) << check.pdfsig;
+            // The store's update comes after the signature.
+            EXPECT_EQ(check.last_covers_all, c.reached < SignatureLevel::kLongTerm) << check.pdfsig;
+            EXPECT_TRUE(check.structure_ok) << check.qpdf;
+            EXPECT_TRUE(check.cms_verified) << check.openssl;
+            cms = check.cms;
+        } else {
+            EXPECT_TRUE(VerifyCms(output, pki().Read(c.signer)).verified);
+        }
+        const ProcessResult token_check = VerifyToken(pki(), cms);
+        if (c.reached >= SignatureLevel::kTimestamped) {
+            EXPECT_THAT(token_check.out, HasSubstr("Verification: OK")) << token_check.err;
+        } else {
+            EXPECT_NE(token_check.status, 0);
+        }
+        const DssContents dss = c.pdf ? ReadDss(output) : DssContents{};
+        if (c.reached < SignatureLevel::kLongTerm) {
+            EXPECT_TRUE(dss.certificates.empty());
+            return;
+        }
+        // The signer's chain and the authority's, each certificate's status beside it: OCSP for
+        // the signer, CRLs for the CAs' own certificates.
+        for (const char* name : {"signer", "inter", "tsa"})
+            EXPECT_THAT(dss.certificates, Contains(pki().Read(name))) << name;
+        ASSERT_FALSE(dss.ocsp_responses.empty());
+        for (const Bytes& response : dss.ocsp_responses) {
+            const ProcessResult status = VerifyOcsp(pki(), response);
+            EXPECT_THAT(status.out + status.err, HasSubstr("Response verify OK"));
+        }
+        EXPECT_FALSE(dss.crls.empty());
+    }
 };
-
-TEST_P(LongTermFlow, ReachesTheLevelAskedOrWhatThePolicyLeaves) {
-    const FlowCase& c = GetParam();
-    const Bytes document =
-        c.pdf ? ClassicPdf() : Bytes{'a', 'n', ' ', 'i', 'n', 'v', 'o', 'i', 'c', 'e'};
-    std::vector<SignStage> stages;
-    const auto [result, report] =
-        Sign(document, c.pdf, c.signer, Settings(c.authorities, c.timestamp, c.validation_data),
-             &stages);
-
-    EXPECT_EQ(report.refused, c.refused);
-    EXPECT_EQ(report.error.code, c.error)
-        << longterm::CodeName(report.error.code) << " (" << report.error.detail << ")";
-    EXPECT_EQ(report.reached, c.reached);
-    ASSERT_EQ(result.Ok(), !c.refused) << result.error().message;
-    if (c.refused)
-        return;
-    if (c.reached >= SignatureLevel::kTimestamped) {
-        EXPECT_THAT(stages, Contains(SignStage::kTimeStamping));
-    }
-    const Bytes output = result->cms.Joined();
-    Bytes cms = output;
-    if (c.pdf) {
-        const PdfSignatureCheck check = CheckSignedPdf(output, pki().Read(c.signer));
-        EXPECT_EQ(check.valid, 1) << check.pdfsig;
-        // The store's update comes after the signature.
-        EXPECT_EQ(check.last_covers_all, c.reached < SignatureLevel::kLongTerm) << check.pdfsig;
-        EXPECT_TRUE(check.structure_ok) << check.qpdf;
-        EXPECT_TRUE(check.cms_verified) << check.openssl;
-        cms = check.cms;
-    } else {
-        EXPECT_TRUE(VerifyCms(output, pki().Read(c.signer)).verified);
-    }
-    const ProcessResult token_check = VerifyToken(pki(), cms);
-    if (c.reached >= SignatureLevel::kTimestamped) {
-        EXPECT_THAT(token_check.out, HasSubstr("Verification: OK")) << token_check.err;
-    } else {
-        EXPECT_NE(token_check.status, 0);
-    }
-    const DssContents dss = c.pdf ? ReadDss(output) : DssContents{};
-    if (c.reached < SignatureLevel::kLongTerm) {
-        EXPECT_TRUE(dss.certificates.empty());
-        return;
-    }
-    // The signer's chain and the authority's, each certificate's status beside it: OCSP for
-    // the signer, CRLs for the CAs' own certificates.
-    for (const char* name : {"signer", "inter", "tsa"})
-        EXPECT_THAT(dss.certificates, Contains(pki().Read(name))) << name;
-    ASSERT_FALSE(dss.ocsp_responses.empty());
-    for (const Bytes& response : dss.ocsp_responses) {
-        const ProcessResult status = VerifyOcsp(pki(), response);
-        EXPECT_THAT(status.out + status.err, HasSubstr("Response verify OK"));
-    }
-    EXPECT_FALSE(dss.crls.empty());
-}
 
 // A second signature at the same level: the first's store is kept, and the new responses join
 // it; every signature stays valid. On a cross-reference stream this time.
 TEST_F(LongTermFlow, ASecondSignatureKeepsTheFirstsStore) {
-    const auto settings = Settings({"tsa"}, kRequired, kRequired);
+    const auto settings = Settings("tsa", kRequired, kRequired);
     const Bytes original = XrefStreamPdf();
     const auto once = Sign(original, kPdf, kSigner, settings);
     ASSERT_TRUE(once.signed_document.Ok()) << once.signed_document.error().message;
@@ -195,159 +197,50 @@ TEST_F(LongTermFlow, ASecondSignatureKeepsTheFirstsStore) {
     EXPECT_EQ(after.certificates.size(), before.certificates.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LongTermFlow,
-    ::testing::Values(
+TEST_F(LongTermFlow, ReachesTheLevelAskedOrWhatThePolicyLeaves) {
+    const FlowCase cases[] = {
         // name, authorities, timestamp, validation data, signer, document,
         // what comes of it, the level reached, the failure on the way.
-        FlowCase{"PdfLongTerm",
-                 {"tsa"},
-                 kPreferred,
-                 kPreferred,
-                 kSigner,
-                 kPdf,
-                 kSigned,
-                 kLongTerm,
-                 Code::kNone},
-        FlowCase{"PdfBothRequired",
-                 {"tsa"},
-                 kRequired,
-                 kRequired,
-                 kSigner,
-                 kPdf,
-                 kSigned,
-                 kLongTerm,
-                 Code::kNone},
-        FlowCase{"PdfTimestampOnly",
-                 {"tsa"},
-                 kRequired,
-                 kOff,
-                 kSigner,
-                 kPdf,
-                 kSigned,
-                 kTimestamped,
-                 Code::kNone},
+        {"PdfLongTerm", "tsa", kPreferred, kPreferred, kSigner, kPdf, kSigned, kLongTerm,
+         Code::kNone},
+        {"PdfBothRequired", "tsa", kRequired, kRequired, kSigner, kPdf, kSigned, kLongTerm,
+         Code::kNone},
+        {"PdfTimestampOnly", "tsa", kRequired, kOff, kSigner, kPdf, kSigned, kTimestamped,
+         Code::kNone},
         // The container holds no validation data: the timestamp is as far as it goes.
-        FlowCase{"TextTimestamped",
-                 {"tsa"},
-                 kPreferred,
-                 kRequired,
-                 kSigner,
-                 kText,
-                 kSigned,
-                 kTimestamped,
-                 Code::kNone},
-        FlowCase{"NextAuthorityAfterOneDown",
-                 {"down", "tsa"},
-                 kRequired,
-                 kPreferred,
-                 kSigner,
-                 kPdf,
-                 kSigned,
-                 kLongTerm,
-                 Code::kNone},
-        FlowCase{"DownRequired",
-                 {"down"},
-                 kRequired,
-                 kOff,
-                 kSigner,
-                 kPdf,
-                 kRefused,
-                 kBasic,
-                 Code::kUnreachable},
-        FlowCase{"DownPreferred",
-                 {"down"},
-                 kPreferred,
-                 kPreferred,
-                 kSigner,
-                 kPdf,
-                 kSigned,
-                 kBasic,
-                 Code::kUnreachable},
-        FlowCase{"DownWithStatusRequired",
-                 {"down"},
-                 kPreferred,
-                 kRequired,
-                 kSigner,
-                 kPdf,
-                 kRefused,
-                 kBasic,
-                 Code::kUnreachable},
-        FlowCase{"SlowRequired",
-                 {"tsa_slow"},
-                 kRequired,
-                 kOff,
-                 kSigner,
-                 kPdf,
-                 kRefused,
-                 kBasic,
-                 Code::kTimeout},
-        FlowCase{"WrongImprintPreferred",
-                 {"tsa_wrong_imprint"},
-                 kPreferred,
-                 kOff,
-                 kSigner,
-                 kPdf,
-                 kSigned,
-                 kBasic,
-                 Code::kWrongImprint},
-        FlowCase{"NotTimeStampingRequired",
-                 {"tsa_no_eku"},
-                 kRequired,
-                 kPreferred,
-                 kSigner,
-                 kPdf,
-                 kRefused,
-                 kBasic,
-                 Code::kNotTimeStamping},
-        FlowCase{"OversizedPreferredText",
-                 {"tsa_big"},
-                 kPreferred,
-                 kOff,
-                 kSigner,
-                 kText,
-                 kSigned,
-                 kBasic,
-                 Code::kTooLarge},
+        {"TextTimestamped", "tsa", kPreferred, kRequired, kSigner, kText, kSigned, kTimestamped,
+         Code::kNone},
+        {"NextAuthorityAfterOneDown", "down,tsa", kRequired, kPreferred, kSigner, kPdf, kSigned,
+         kLongTerm, Code::kNone},
+        {"DownRequired", "down", kRequired, kOff, kSigner, kPdf, kRefused, kBasic,
+         Code::kUnreachable},
+        {"DownPreferred", "down", kPreferred, kPreferred, kSigner, kPdf, kSigned, kBasic,
+         Code::kUnreachable},
+        {"DownWithStatusRequired", "down", kPreferred, kRequired, kSigner, kPdf, kRefused, kBasic,
+         Code::kUnreachable},
+        {"SlowRequired", "tsa_slow", kRequired, kOff, kSigner, kPdf, kRefused, kBasic,
+         Code::kTimeout},
+        {"WrongImprintPreferred", "tsa_wrong_imprint", kPreferred, kOff, kSigner, kPdf, kSigned,
+         kBasic, Code::kWrongImprint},
+        {"NotTimeStampingRequired", "tsa_no_eku", kRequired, kPreferred, kSigner, kPdf, kRefused,
+         kBasic, Code::kNotTimeStamping},
+        {"OversizedPreferredText", "tsa_big", kPreferred, kOff, kSigner, kText, kSigned, kBasic,
+         Code::kTooLarge},
         // HTTPS to a server whose certificate the system does not trust.
-        FlowCase{"UntrustedHttpsRequired",
-                 {"https"},
-                 kRequired,
-                 kOff,
-                 kSigner,
-                 kPdf,
-                 kRefused,
-                 kBasic,
-                 Code::kUnreachable},
+        {"UntrustedHttpsRequired", "https", kRequired, kOff, kSigner, kPdf, kRefused, kBasic,
+         Code::kUnreachable},
         // A revoked signer gets no signature, whatever the policy of the validation data.
-        FlowCase{"RevokedSignerPreferred",
-                 {"tsa"},
-                 kPreferred,
-                 kPreferred,
-                 kRevoked,
-                 kPdf,
-                 kRefused,
-                 kTimestamped,
-                 Code::kRevoked},
-        FlowCase{"UnknownSignerPreferred",
-                 {"tsa"},
-                 kPreferred,
-                 kPreferred,
-                 kUnknown,
-                 kPdf,
-                 kSigned,
-                 kTimestamped,
-                 Code::kUnknownStatus},
-        FlowCase{"UnknownSignerRequired",
-                 {"tsa"},
-                 kPreferred,
-                 kRequired,
-                 kUnknown,
-                 kPdf,
-                 kRefused,
-                 kTimestamped,
-                 Code::kUnknownStatus}),
-    [](const auto& info) { return info.param.name; });
+        {"RevokedSignerPreferred", "tsa", kPreferred, kPreferred, kRevoked, kPdf, kRefused,
+         kTimestamped, Code::kRevoked},
+        {"UnknownSignerPreferred", "tsa", kPreferred, kPreferred, kUnknown, kPdf, kSigned,
+         kTimestamped, Code::kUnknownStatus},
+        {"UnknownSignerRequired", "tsa", kPreferred, kRequired, kUnknown, kPdf, kRefused,
+         kTimestamped, Code::kUnknownStatus}};
+    for (const FlowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Check(c);
+    }
+}
 
 }  // namespace
 }  // namespace torvel::test
