@@ -66,8 +66,9 @@ class LongTermDialog : public SigningControlTest {
     }
 
     // Types the PIN and Enter once Sign is enabled; then OK once it is enabled, or Cancel once
-    // the status says nothing was signed.
-    static DialogRun SignInDialog(VectorBuffer& buffer) {
+    // the status starts with `refusal`.
+    static DialogRun SignInDialog(VectorBuffer& buffer,
+                                  const std::string& refusal = "Nothing was signed") {
         CHostDlg dialog(&buffer);
         DialogRun run;
         bool typed = false;
@@ -90,7 +91,7 @@ class LongTermDialog : public SigningControlTest {
                                  run.level_after = text("signatureLevel");
                                  run.status = text("status");
                                  DialogButton(shown, "OK")->click();
-                             } else if (typed && text("status").starts_with("Nothing was signed")) {
+                             } else if (typed && text("status").starts_with(refusal)) {
                                  run.status = text("status");
                                  DialogButton(shown, "Cancel")->click();
                              }
@@ -139,6 +140,18 @@ TEST_F(LongTermDialog, ARequiredTimestampThatNoAuthorityGivesSignsNothing) {
     EXPECT_THAT(run.status, HasSubstr("Nothing was signed: no trusted time could be had. The "
                                       "service could not be reached. (" +
                                       pki_->Url("down") + ")"));
+    EXPECT_EQ(buffer.bytes, original);
+}
+
+TEST_F(LongTermDialog, BadSettingsSayWhyAndSignNothing) {
+    SetOutput(R"({"long_term":{"timestamp":"required"}})");
+    const Bytes original = ClassicPdf();
+    VectorBuffer buffer(original);
+    const std::string problem =
+        "The settings ask for a timestamp but name no time-stamping authority";
+    const DialogRun run = SignInDialog(buffer, problem);
+    EXPECT_EQ(run.result, kCancelled);
+    EXPECT_EQ(run.status, problem);
     EXPECT_EQ(buffer.bytes, original);
 }
 
