@@ -11,7 +11,13 @@ SignFlowResult SignDocument(TokenSigner& token, pkcs11::Secret& pin, const SignR
     pdf.extra_room = long_term.ExtraRoom();
     pdf::PdfDocumentFacts signed_facts;
     const DocumentMaker make = [&](std::span<const std::uint8_t> certificate,
-                                   const DigestSigner& sign) {
+                                   const DigestSigner& token_sign) {
+        // The PIN serves the one signature: it is gone before the timestamp is asked for.
+        const DigestSigner sign = [&](std::span<const std::uint8_t> digest) {
+            auto signature = token_sign(digest);
+            pin.Wipe();
+            return signature;
+        };
         if (request.as_pdf)
             return SignPdf(request.document, certificate, pdf, sign, long_term.Stamper(),
                            &signed_facts);
@@ -20,7 +26,7 @@ SignFlowResult SignDocument(TokenSigner& token, pkcs11::Secret& pin, const SignR
     };
     auto result = token.Sign(pin.Bytes(), request.filter, make, report);
     pin.Wipe();
-    // The validation data come after the token's work, with its login ended.
+    // The validation data come after the token's work too.
     if (result.Ok()) {
         auto finished = long_term.Finish(
             std::move(result->cms), request.as_pdf ? &signed_facts : nullptr, result->certificate);
