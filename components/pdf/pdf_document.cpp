@@ -52,6 +52,26 @@ std::vector<std::string> ItemsOf(QPDFObjectHandle array) {
     return items;
 }
 
+// Raises `highest` to the highest object number that the entries or items of `container` refer
+// to, looking inside their direct arrays and dictionaries but not through the references. The
+// update copies these entries, so its new objects must not take a number that one of them names
+// without the object existing: that reference would then point at the new object.
+void NoteReferencesIn(QPDFObjectHandle container, long long& highest) {
+    std::vector<QPDFObjectHandle> children;
+    if (container.isArray()) {
+        children = container.getArrayAsVector();
+    } else if (container.isDictionary()) {
+        for (const std::string& key : container.getKeys())
+            children.push_back(container.getKey(key));
+    }
+    for (QPDFObjectHandle& child : children) {
+        if (child.isIndirect())
+            highest = std::max(highest, static_cast<long long>(child.getObjectID()));
+        else
+            NoteReferencesIn(child, highest);
+    }
+}
+
 // The last leaf of the page tree, the page a signature field goes on.
 std::optional<QPDFObjectHandle> LastPage(QPDFObjectHandle pages) {
     for (int depth = 0; depth < kMaxPageTreeDepth; ++depth) {
@@ -162,9 +182,6 @@ Result<PdfDocumentFacts> Read(QPDF& qpdf, std::string_view pdf) {
     long long next_free = size.getIntValue();
     for (const auto& [object, entry] : qpdf.getXRefTable())
         next_free = std::max(next_free, static_cast<long long>(object.getObj()) + 1);
-    if (next_free < 1 || next_free > std::numeric_limits<int>::max() - kMaxNewObjects)
-        return Refusal(kDamaged);
-    facts.size = static_cast<int>(next_free);
     if (trailer.hasKey("/Info"))
         facts.info = trailer.getKey("/Info").unparse();
     if (trailer.hasKey("/ID"))
@@ -204,6 +221,19 @@ Result<PdfDocumentFacts> Read(QPDF& qpdf, std::string_view pdf) {
     facts.last_page_entries = EntriesOf(*page, {"/Annots"});
     facts.last_annots = ItemsOf(page->getKey("/Annots"));
     facts.last_page_box = *box;
+
+    // Everything the update copies: the trailer's entries, the catalog (with a direct form and
+    // store), the form, its fields, the store, the last page and its annotations.
+    long long referenced = 0;
+    QPDFObjectHandle dss = catalog.getKey("/DSS");
+    for (QPDFObjectHandle copied :
+         {trailer, catalog, form, form.getKeyIfDict("/Fields"), dss, dss.getKeyIfDict("/Certs"),
+          dss.getKeyIfDict("/OCSPs"), dss.getKeyIfDict("/CRLs"), *page, page->getKey("/Annots")})
+        NoteReferencesIn(copied, referenced);
+    next_free = std::max(next_free, referenced + 1);
+    if (next_free < 1 || next_free > std::numeric_limits<int>::max() - kMaxNewObjects)
+        return Refusal(kDamaged);
+    facts.size = static_cast<int>(next_free);
 
     // qpdf reads on demand and reports what it had to repair as warnings.
     if (qpdf.anyWarnings())
