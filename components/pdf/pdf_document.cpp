@@ -1,11 +1,14 @@
 #include "components/pdf/pdf_document.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <set>
 #include <string_view>
 
 #include "components/pdf/xref_chain.h"
@@ -47,6 +50,26 @@ std::vector<std::string> ItemsOf(QPDFObjectHandle array) {
     for (QPDFObjectHandle item : array.getArrayAsVector())
         items.push_back(item.unparse());
     return items;
+}
+
+// Raises `highest` to the highest object number that the entries or items of `container` refer
+// to, looking inside their direct arrays and dictionaries but not through the references. The
+// update copies these entries, so its new objects must not take a number that one of them names
+// without the object existing: that reference would then point at the new object.
+void NoteReferencesIn(QPDFObjectHandle container, long long& highest) {
+    std::vector<QPDFObjectHandle> children;
+    if (container.isArray()) {
+        children = container.getArrayAsVector();
+    } else if (container.isDictionary()) {
+        for (const std::string& key : container.getKeys())
+            children.push_back(container.getKey(key));
+    }
+    for (QPDFObjectHandle& child : children) {
+        if (child.isIndirect())
+            highest = std::max(highest, static_cast<long long>(child.getObjectID()));
+        else
+            NoteReferencesIn(child, highest);
+    }
 }
 
 // The last leaf of the page tree, the page a signature field goes on.
@@ -105,6 +128,37 @@ bool ForbidsChanges(QPDFObjectHandle catalog) {
     return false;
 }
 
+// The blobs of a store's array: its items as text, and the data of each stream compared as
+// written, unfiltered or in hexadecimal as MakeDssUpdate writes some. Each stream is read once
+// however often it is listed, so what is read stays within the file's own size.
+void ReadDssArray(QPDFObjectHandle array, std::vector<std::string>& items,
+                  std::set<QPDFObjGen>& read, DssFacts& dss) {
+    items = ItemsOf(array);
+    if (!array.isArray())
+        return;
+    for (QPDFObjectHandle item : array.getArrayAsVector()) {
+        if (!item.isStream() || !read.insert(item.getObjGen()).second)
+            continue;
+        QPDFObjectHandle filter = item.getDict().getKey("/Filter");
+        if (!filter.isNull() && !(filter.isName() && filter.getName() == "/ASCIIHexDecode"))
+            continue;
+        const std::shared_ptr<Buffer> data = item.getRawStreamData();
+        dss.blobs.emplace(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    }
+}
+
+DssFacts ReadDss(QPDFObjectHandle dss) {
+    DssFacts facts;
+    if (!dss.isDictionary())
+        return facts;
+    std::set<QPDFObjGen> read;
+    facts.others = EntriesOf(dss, {"/Certs", "/OCSPs", "/CRLs"});
+    ReadDssArray(dss.getKey("/Certs"), facts.certificates, read, facts);
+    ReadDssArray(dss.getKey("/OCSPs"), facts.ocsp_responses, read, facts);
+    ReadDssArray(dss.getKey("/CRLs"), facts.crls, read, facts);
+    return facts;
+}
+
 Result<PdfDocumentFacts> Read(QPDF& qpdf, std::string_view pdf) {
     // qpdf takes a header further in as the start of the file and every offset as counted from
     // there, which is not the document the chain below and other readers see.
@@ -128,9 +182,6 @@ Result<PdfDocumentFacts> Read(QPDF& qpdf, std::string_view pdf) {
     long long next_free = size.getIntValue();
     for (const auto& [object, entry] : qpdf.getXRefTable())
         next_free = std::max(next_free, static_cast<long long>(object.getObj()) + 1);
-    if (next_free < 1 || next_free > std::numeric_limits<int>::max() - kMaxNewObjects)
-        return Refusal(kDamaged);
-    facts.size = static_cast<int>(next_free);
     if (trailer.hasKey("/Info"))
         facts.info = trailer.getKey("/Info").unparse();
     if (trailer.hasKey("/ID"))
@@ -143,6 +194,8 @@ Result<PdfDocumentFacts> Read(QPDF& qpdf, std::string_view pdf) {
         return Refusal(kCertified);
     facts.root = RefOf(catalog);
     facts.catalog = EntriesOf(catalog, {"/AcroForm"});
+    facts.catalog_but_dss = EntriesOf(catalog, {"/DSS"});
+    facts.dss = ReadDss(catalog.getKey("/DSS"));
 
     QPDFObjectHandle form = catalog.getKey("/AcroForm");
     if (form.isDictionary()) {
@@ -168,6 +221,19 @@ Result<PdfDocumentFacts> Read(QPDF& qpdf, std::string_view pdf) {
     facts.last_page_entries = EntriesOf(*page, {"/Annots"});
     facts.last_annots = ItemsOf(page->getKey("/Annots"));
     facts.last_page_box = *box;
+
+    // Everything the update copies: the trailer's entries, the catalog (with a direct form and
+    // store), the form, its fields, the store, the last page and its annotations.
+    long long referenced = 0;
+    QPDFObjectHandle dss = catalog.getKey("/DSS");
+    for (QPDFObjectHandle copied :
+         {trailer, catalog, form, form.getKeyIfDict("/Fields"), dss, dss.getKeyIfDict("/Certs"),
+          dss.getKeyIfDict("/OCSPs"), dss.getKeyIfDict("/CRLs"), *page, page->getKey("/Annots")})
+        NoteReferencesIn(copied, referenced);
+    next_free = std::max(next_free, referenced + 1);
+    if (next_free < 1 || next_free > std::numeric_limits<int>::max() - kMaxNewObjects)
+        return Refusal(kDamaged);
+    facts.size = static_cast<int>(next_free);
 
     // qpdf reads on demand and reports what it had to repair as warnings.
     if (qpdf.anyWarnings())

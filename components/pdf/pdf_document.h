@@ -29,6 +29,17 @@ using PdfEntries = std::vector<std::string>;
 // own.
 constexpr int kMaxNewObjects = 8;
 
+// The document security store a document already has: what a new one keeps of it.
+struct DssFacts {
+    PdfEntries others;  // entries besides /Certs, /OCSPs and /CRLs (such as /VRI)
+    std::vector<std::string> certificates;  // the items of /Certs
+    std::vector<std::string> ocsp_responses;
+    std::vector<std::string> crls;
+    // The raw data of its streams stored without a filter or in hexadecimal, to tell a blob
+    // already there. Others are not decoded: a blob they hold may be added once more.
+    std::set<std::string> blobs;
+};
+
 struct PdfDocumentFacts {
     std::size_t last_xref_offset = 0;  // where startxref points
     bool xref_stream = false;          // the last section is a cross-reference stream
@@ -37,7 +48,9 @@ struct PdfDocumentFacts {
     std::string info;  // the trailer's /Info and /ID as PDF text, empty when absent
     std::string id;
 
-    PdfEntries catalog;  // without /AcroForm
+    PdfEntries catalog;          // without /AcroForm
+    PdfEntries catalog_but_dss;  // every entry but /DSS
+    DssFacts dss;                // empty when the catalog has no /DSS
     // The interactive form: its own object, or a dictionary inside the catalog (or none yet).
     std::optional<PdfRef> form_object;
     PdfEntries form;                    // without /Fields and /SigFlags

@@ -67,14 +67,15 @@ std::string StreamRows(const std::vector<Entry>& sorted, int offset_width) {
 
 }  // namespace
 
-PdfUpdate AppendUpdate(std::span<const std::uint8_t> original, const PdfDocumentFacts& facts,
-                       const std::vector<PdfObject>& objects, int size) {
+PdfUpdate AppendUpdate(std::size_t original_size, std::uint8_t last_byte,
+                       const PdfDocumentFacts& facts, const std::vector<PdfObject>& objects,
+                       int size) {
     PdfUpdate update;
     std::vector<std::uint8_t>& out = update.bytes;
-    if (!original.empty() && original.back() != '\n' && original.back() != '\r')
+    if (last_byte != '\n' && last_byte != '\r')
         out.push_back('\n');
     // Offsets in the cross-reference section count from the start of the original document.
-    const std::size_t base = original.size();
+    const std::size_t base = original_size;
 
     std::vector<Entry> entries;
     for (const PdfObject& object : objects) {
@@ -87,6 +88,8 @@ PdfUpdate AppendUpdate(std::span<const std::uint8_t> original, const PdfDocument
     }
 
     const std::size_t section = base + out.size();
+    update.section = section;
+    update.size = facts.xref_stream ? size + 1 : size;
     if (!facts.xref_stream) {
         std::sort(entries.begin(), entries.end(),
                   [](const Entry& a, const Entry& b) { return a.ref.number < b.ref.number; });

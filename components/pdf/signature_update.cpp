@@ -131,10 +131,15 @@ Result<PreparedSignature> Prepare(std::span<const std::uint8_t> pdf,
 
     const std::string form = "<< " + Join(facts.form) + "/Fields [" + Join(facts.fields) +
                              widget.Text() + "] /SigFlags 3 >>";
-    if (facts.form_object)
+    PdfDocumentFacts signed_facts = facts;
+    if (facts.form_object) {
         objects.push_back({*facts.form_object, form});
-    else
+    } else {
         objects.push_back({facts.root, "<< " + Join(facts.catalog) + "/AcroForm " + form + " >>"});
+        std::erase_if(signed_facts.catalog_but_dss,
+                      [](const std::string& entry) { return entry.starts_with("/AcroForm "); });
+        signed_facts.catalog_but_dss.push_back("/AcroForm " + form);
+    }
     objects.push_back({facts.last_page, "<< " + Join(facts.last_page_entries) + "/Annots [" +
                                             Join(facts.last_annots) + widget.Text() + "] >>"});
 
@@ -150,6 +155,9 @@ Result<PreparedSignature> Prepare(std::span<const std::uint8_t> pdf,
         return Error{kTooLarge};
     Overwrite(update.bytes, update.offsets.front() + dictionary.byte_range_at, fields);
     prepared.update = std::move(update.bytes);
+    signed_facts.last_xref_offset = update.section;
+    signed_facts.size = update.size;
+    prepared.signed_facts = std::move(signed_facts);
     return prepared;
 }
 

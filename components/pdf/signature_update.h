@@ -14,6 +14,7 @@
 
 #include "components/pdf/byte_pieces.h"
 #include "components/pdf/error.h"
+#include "components/pdf/pdf_document.h"
 
 namespace torvel::pdf {
 
@@ -35,6 +36,10 @@ struct PreparedSignature {
     std::size_t gap_begin = 0;
     std::size_t gap_end = 0;
     std::size_t room = 0;
+    // What an update after the signature needs of the signed PDF (its last section, /Size,
+    // catalog and store; the other members still describe the original), so that the
+    // signed PDF need not be read again (see MakeDssUpdate).
+    PdfDocumentFacts signed_facts;
 
     // What the byte range covers, every byte but the gap, in the order a hash reads it: the
     // original, the update before the gap, the update after it.

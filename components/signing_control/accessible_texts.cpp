@@ -38,6 +38,10 @@ constexpr Description kDescriptions[] = {
                        "Subject, issuer and validity of the signing certificate")},
     {"signatureOutput", "",
      QT_TRANSLATE_NOOP("AccessibleTexts", "What signing makes of the document")},
+    {"signatureLevel", "",
+     QT_TRANSLATE_NOOP("AccessibleTexts",
+                       "How long the signature can be checked: its level, and what happens when "
+                       "a step towards it fails")},
     {"pinNotice", "",
      QT_TRANSLATE_NOOP("AccessibleTexts", "What the card tells of the PIN before it is entered")},
     {"pin", QT_TRANSLATE_NOOP("AccessibleTexts", "PIN"),

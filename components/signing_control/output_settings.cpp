@@ -13,12 +13,13 @@ constexpr char kFileName[] = "signing_control.json";
 constexpr char kPdfMember[] = "pdf";
 constexpr char kStampMember[] = "stamp";
 constexpr char kLanguageMember[] = "language";
+constexpr char kLongTermMember[] = "long_term";
 constexpr std::string_view kSignedPdf = "signed-pdf";
 constexpr std::string_view kCms = "cms";
 
 }  // namespace
 
-std::optional<OutputSettings> OutputSettingsFromJson(std::string_view text) {
+std::optional<OutputSettings> OutputSettingsFromJson(std::string_view text, std::string* problem) {
     const auto document = digest::ParseSettingsObject(text);
     if (!document)
         return std::nullopt;
@@ -44,6 +45,16 @@ std::optional<OutputSettings> OutputSettingsFromJson(std::string_view text) {
         if (!IsUiLanguage(settings.language))
             return std::nullopt;
     }
+    if (const auto long_term = document->FindMember(kLongTermMember);
+        long_term != document->MemberEnd()) {
+        auto parsed = LongTermSettingsFromJson(long_term->value);
+        if (!parsed.problem.empty()) {
+            if (problem)
+                *problem = std::move(parsed.problem);
+            return std::nullopt;
+        }
+        settings.long_term = std::move(parsed.settings);
+    }
     return settings;
 }
 
@@ -55,7 +66,20 @@ std::string OutputSettingsPath() {
 }
 
 LoadedOutputSettings LoadOutputSettings() {
-    return digest::LoadSettingsFile(OutputSettingsPath(), OutputSettingsFromJson);
+    const std::string path = OutputSettingsPath();
+    std::string error;
+    const std::string text = digest::ReadSettingsText(path, error);
+    if (!error.empty())
+        return {{}, std::move(error)};
+    std::string problem;
+    auto settings = OutputSettingsFromJson(text, &problem);
+    if (!settings)
+        return {{}, problem.empty() ? digest::InvalidSettingsMessage(path) : problem};
+    if (const std::string& anchors = settings->long_term.trust_anchors; !anchors.empty()) {
+        if (std::string unusable = TrustAnchorsProblem(anchors); !unusable.empty())
+            return {{}, std::move(unusable)};
+    }
+    return {std::move(*settings), {}};
 }
 
 }  // namespace torvel::signing_control

@@ -26,18 +26,21 @@ std::string SignerName(std::span<const std::uint8_t> certificate) {
 pkcs11::Result<pdf::BytePieces> SignPdf(std::span<const std::uint8_t> document,
                                         std::span<const std::uint8_t> certificate,
                                         const PdfSignatureOptions& options,
-                                        const DigestSigner& sign) {
-    auto prepared =
-        pdf::PrepareSignature(document, {.signer = SignerName(certificate),
-                                         .time = options.time,
-                                         .visible = options.visible,
-                                         .contents_room = certificate.size() + kContentsSpare});
+                                        const DigestSigner& sign, const TimeStamper& timestamp,
+                                        pdf::PdfDocumentFacts* signed_facts) {
+    auto prepared = pdf::PrepareSignature(
+        document, {.signer = SignerName(certificate),
+                   .time = options.time,
+                   .visible = options.visible,
+                   .contents_room = certificate.size() + kContentsSpare + options.extra_room});
     if (!prepared.Ok())
         return Refusal(prepared.error());
     const auto covered = prepared->Covered();
-    auto cms = MakePadesSignedData(covered, certificate, sign);
+    auto cms = MakePadesSignedData(covered, certificate, sign, timestamp);
     if (!cms.Ok())
         return cms.error();
+    if (signed_facts)
+        *signed_facts = prepared->signed_facts;
     auto signed_pdf = pdf::FinishSignature(std::move(prepared.value()), *cms);
     if (!signed_pdf.Ok())
         return Refusal(signed_pdf.error());

@@ -40,6 +40,10 @@ class PinTexts {
                 return tr("Enter the PIN on the reader's keypad.");
             case SignStage::kSigning:
                 return tr("Signing on the card…");
+            case SignStage::kTimeStamping:
+                return tr("Asking the time-stamping authority for a trusted time…");
+            case SignStage::kValidationData:
+                return tr("Collecting the certificates' status for the signature…");
         }
         return {};
     }

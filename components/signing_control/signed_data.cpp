@@ -114,10 +114,21 @@ bool AddSigningCertificate(CMS_SignerInfo* info, X509* certificate) {
     return added == 1;
 }
 
+// The time-stamp token over the signature value as an unsigned attribute. The token must be
+// one whole DER ContentInfo: it is written into the signer info as it is.
+bool AddTimeStampToken(CMS_SignerInfo* info, std::span<const std::uint8_t> token) {
+    const unsigned char* p = token.data();
+    CmsPtr parsed(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(token.size())));
+    if (!parsed || p != token.data() + token.size())
+        return false;
+    return CMS_unsigned_add1_attr_by_NID(info, NID_id_smime_aa_timeStampToken, V_ASN1_SEQUENCE,
+                                         token.data(), static_cast<int>(token.size())) == 1;
+}
+
 // The detached SignedData over content whose SHA-256 is `message_digest`.
 pkcs11::Result<Bytes> Make(std::span<const std::uint8_t> message_digest,
                            std::span<const std::uint8_t> certificate, Profile profile,
-                           const DigestSigner& sign) {
+                           const DigestSigner& sign, const TimeStamper& timestamp) {
     const unsigned char* p = certificate.data();
     X509Ptr signer(d2i_X509(nullptr, &p, static_cast<long>(certificate.size())));
     EVP_PKEY* public_key = signer ? X509_get0_pubkey(signer.get()) : nullptr;
@@ -158,6 +169,13 @@ pkcs11::Result<Bytes> Make(std::span<const std::uint8_t> message_digest,
     }
     if (CMS_SignerInfo_verify(info) != 1)
         return Failure("The token's signature does not match the signing certificate");
+    if (timestamp) {
+        auto token = timestamp(*signature);
+        if (!token.Ok())
+            return token.error();
+        if (!token->empty() && !AddTimeStampToken(info, *token))
+            return Failure("The time-stamp token cannot be read");
+    }
 
     unsigned char* der = nullptr;
     const int length = i2d_CMS_ContentInfo(cms.get(), &der);
@@ -172,11 +190,12 @@ pkcs11::Result<Bytes> Make(std::span<const std::uint8_t> message_digest,
 
 pkcs11::Result<pdf::BytePieces> MakeSignedData(std::span<const std::uint8_t> document,
                                                std::span<const std::uint8_t> certificate,
-                                               bool detached, const DigestSigner& sign) {
+                                               bool detached, const DigestSigner& sign,
+                                               const TimeStamper& timestamp) {
     const Bytes digest = Sha256(document);
     if (digest.empty())
         return Failure("The signed document could not be made");
-    auto der = Make(digest, certificate, {}, sign);
+    auto der = Make(digest, certificate, {}, sign, timestamp);
     if (!der.Ok())
         return der.error();
     if (detached)
@@ -189,11 +208,12 @@ pkcs11::Result<pdf::BytePieces> MakeSignedData(std::span<const std::uint8_t> doc
 
 pkcs11::Result<Bytes> MakePadesSignedData(std::span<const std::span<const std::uint8_t>> content,
                                           std::span<const std::uint8_t> certificate,
-                                          const DigestSigner& sign) {
+                                          const DigestSigner& sign, const TimeStamper& timestamp) {
     const Bytes digest = Sha256(content);
     if (digest.empty())
         return Failure("The signed document could not be made");
-    return Make(digest, certificate, {.signing_time = false, .signing_certificate = true}, sign);
+    return Make(digest, certificate, {.signing_time = false, .signing_certificate = true}, sign,
+                timestamp);
 }
 
 }  // namespace torvel::signing_control

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "components/pdf/document_kind.h"
-#include "components/signing_control/pdf_signature.h"
+#include "components/signing_control/signing_flow.h"
 
 namespace torvel::signing_control {
 
@@ -73,28 +73,20 @@ void SigningState::Sign(std::shared_ptr<Mailbox> mailbox, std::shared_ptr<pkcs11
         });
         return;
     }
-    const PdfSignatureOptions pdf{.visible = output_.visible_stamp, .time = std::time(nullptr)};
+    SignRequest request{.filter = filter_,
+                        .as_pdf = SignsAsPdf(),
+                        .pdf = {.visible = output_.visible_stamp, .time = std::time(nullptr)},
+                        .detached = detached,
+                        .long_term = LongTerm()};
     worker_.Run(mailbox, [this, mailbox, pin, report = std::move(report), done = std::move(done),
-                          document = document_, filter = filter_, as_pdf = SignsAsPdf(), pdf,
-                          detached = detached] {
+                          document = document_, request = std::move(request)]() mutable {
         const StageReport tell = [&](SignStage stage) {
             mailbox->Post([report, stage] { report(stage); });
         };
-        auto result =
-            as_pdf ? token_.Sign(
-                         pin->Bytes(), filter,
-                         [&](std::span<const std::uint8_t> certificate, const DigestSigner& sign) {
-                             return SignPdf(*document, certificate, pdf, sign);
-                         },
-                         tell)
-                   : token_.Sign(
-                         pin->Bytes(), filter,
-                         [&](std::span<const std::uint8_t> certificate, const DigestSigner& sign) {
-                             return MakeSignedData(*document, certificate, detached, sign);
-                         },
-                         tell);
-        pin->Wipe();
+        request.document = *document;
+        auto [result, long_term] = SignDocument(token_, *pin, request, tell);
         SignOutcome outcome;
+        outcome.long_term = std::move(long_term);
         if (result.Ok()) {
             outcome.signed_document = std::move(result.value());
             outcome.signed_document->document = document;

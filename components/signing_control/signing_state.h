@@ -14,6 +14,7 @@
 #include "components/pkcs11/pin_status.h"
 #include "components/pkcs11/secret.h"
 #include "components/signing_control/certificate_facts.h"
+#include "components/signing_control/long_term_signature.h"
 #include "components/signing_control/output_settings.h"
 #include "components/signing_control/token_signer.h"
 #include "components/signing_control/worker_thread.h"
@@ -47,6 +48,8 @@ struct SignOutcome {
     pkcs11::ErrorKind error = pkcs11::ErrorKind::kNone;
     std::string message;  // for the user, when not signed
     std::optional<pkcs11::PinStatus> pin;
+    // How far the signature got beyond its basic level, or why it was refused.
+    LongTermReport long_term;
 };
 
 class SigningState {
@@ -74,6 +77,8 @@ class SigningState {
     // Whether the loaded document is signed as a PDF, rather than into a CMS container.
     bool SignsAsPdf() const;
     const OutputSettings& Output() const { return output_; }
+    // The long-term settings as they apply to the loaded document.
+    LongTermSettings LongTerm() const { return SettingsFor(output_.long_term, SignsAsPdf()); }
 
     // Runs `work` on the worker thread after the token work given before it.
     void RunOnWorker(std::shared_ptr<Mailbox> mailbox, WorkerThread::Work work);
@@ -83,8 +88,9 @@ class SigningState {
     void LookUp(std::shared_ptr<Mailbox> mailbox, std::function<void(TokenOutlook)> done);
 
     // Signs the loaded document on the worker thread with `pin` (ignored on a reader with a
-    // PIN pad), which is wiped afterwards. `report` hears each stage and `done` the outcome,
-    // both through `mailbox`; a closed mailbox drops the outcome, and nothing is signed then.
+    // PIN pad), which is wiped afterwards, and takes it as far as the long-term settings ask.
+    // `report` hears each stage and `done` the outcome, both through `mailbox`; a closed mailbox
+    // drops the outcome, and nothing is signed then.
     void Sign(std::shared_ptr<Mailbox> mailbox, std::shared_ptr<pkcs11::Secret> pin,
               std::function<void(SignStage)> report, std::function<void(SignOutcome)> done);
     // Keeps the outcome of a signature of the document loaded now.

@@ -41,6 +41,17 @@ constexpr const char* kLibraryMessages[] = {
     QT_TRANSLATE_NOOP("SigningTexts", "No signing certificate on the token"),
     QT_TRANSLATE_NOOP("SigningTexts", "The signing certificate cannot be read"),
     QT_TRANSLATE_NOOP("SigningTexts", "There is no document to sign"),
+    QT_TRANSLATE_NOOP("SigningTexts",
+                      "A time-stamping authority in the settings is not an http or https URL"),
+    QT_TRANSLATE_NOOP("SigningTexts", "The long-term signature settings are not valid"),
+    QT_TRANSLATE_NOOP("SigningTexts",
+                      "A long-term signature setting is not required, preferred or off"),
+    QT_TRANSLATE_NOOP("SigningTexts", "The trust anchors in the settings are not an absolute path"),
+    QT_TRANSLATE_NOOP("SigningTexts",
+                      "The settings ask for a timestamp but name no time-stamping authority"),
+    QT_TRANSLATE_NOOP("SigningTexts", "The settings ask for validation data without a timestamp"),
+    QT_TRANSLATE_NOOP("SigningTexts", "The trust anchors file in the settings cannot be used"),
+    QT_TRANSLATE_NOOP("SigningTexts", "The trust anchors file in the settings cannot be read"),
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "components/pdf/document_kind.h"
 #include "components/signing_control/accessible_texts.h"
+#include "components/signing_control/long_term_texts.h"
 #include "components/signing_control/page_rendering.h"
 #include "components/signing_control/pin_field.h"
 #include "components/signing_control/signing_texts.h"
@@ -118,6 +119,10 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     output_->setWordWrap(true);
     output_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     output_->setObjectName(QStringLiteral("signatureOutput"));
+    level_ = new QLabel(this);
+    level_->setWordWrap(true);
+    level_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    level_->setObjectName(QStringLiteral("signatureLevel"));
 
     // Names for accessibility tools and tests.
     const std::pair<QObject*, const char*> names[] = {{document_view_, "documentView"},
@@ -145,6 +150,7 @@ SigningWidget::SigningWidget(std::shared_ptr<SigningState> state, QWidget* paren
     layout->addWidget(facts_);
     layout->addWidget(certificate_box_);
     layout->addWidget(output_);
+    layout->addWidget(level_);
     layout->addWidget(pin_notice_);
     layout->addLayout(pin_row);
     layout->addWidget(status_);
@@ -219,6 +225,7 @@ void SigningWidget::ReadDocument() {
     document_view_->setCurrentWidget(summary_);
     facts_->setText(tr("Reading the document…"));
     output_->clear();
+    level_->clear();
     SetStatus(status_message_);
     if (!state_->Loaded())
         return;
@@ -374,6 +381,7 @@ void SigningWidget::PutPage(const RenderedPage& rendered) {
 void SigningWidget::ShowOutput() {
     if (!state_->Loaded()) {
         output_->clear();
+        level_->clear();
         return;
     }
     using Output = SigningTexts::Output;
@@ -386,6 +394,9 @@ void SigningWidget::ShowOutput() {
                              ? SigningTexts::OutputWithSignatures(output, existing_signatures_)
                              : SigningTexts::OutputText(output);
     output_->setText(text);
+    const bool container_without_data =
+        !state_->SignsAsPdf() && state_->Output().long_term.validation_data != LongTermPolicy::kOff;
+    level_->setText(LongTermTexts::Aim(state_->LongTerm(), container_without_data));
 }
 
 void SigningWidget::LookUp() {
@@ -455,7 +466,8 @@ void SigningWidget::Signed(SignOutcome outcome) {
         // The token's tries left may have changed with a wrong PIN.
         if (outcome.pin)
             ShowPrompt(outcome.pin);
-        SetStatus(SigningTexts::FromLibrary(outcome.message));
+        SetStatus(outcome.long_term.refused ? LongTermTexts::Refused(outcome.long_term)
+                                            : SigningTexts::FromLibrary(outcome.message));
         UpdateControls();
         if (pin_->isVisible())
             pin_->setFocus(Qt::OtherFocusReason);
@@ -467,7 +479,10 @@ void SigningWidget::Signed(SignOutcome outcome) {
     const auto facts = FactsOf(state_->Result()->certificate);
     if (facts)
         ShowFacts(*facts);
-    SetStatus(SigningTexts::Signed(facts ? &*facts : nullptr));
+    // The level reached is said where the aim was, and in the status line that is announced.
+    const QString reached = LongTermTexts::Reached(outcome.long_term);
+    level_->setText(reached);
+    SetStatus(SigningTexts::Signed(facts ? &*facts : nullptr) + QLatin1Char('\n') + reached);
 }
 
 }  // namespace torvel::signing_control

@@ -62,7 +62,8 @@ class SigningWidget final : public QWidget {
     QString PageNumberText(int page) const;
     // The status line: what the document view leaves out, if anything, then `message`.
     void SetStatus(const QString& message);
-    // What signing makes of the document, and the signatures a PDF holds already.
+    // What signing makes of the document, the signatures a PDF holds already, and the level the
+    // signature will get.
     void ShowOutput();
     // Asks the token for the certificate and the PIN's state on the worker.
     void LookUp();
@@ -97,6 +98,7 @@ class SigningWidget final : public QWidget {
     QLabel* summary_;
     QLabel* facts_;
     QLabel* output_;
+    QLabel* level_;
     // Only the worker uses the document; the window's thread keeps it for the worker's next
     // drawing.
     std::shared_ptr<Poppler::Document> pdf_;

@@ -22,15 +22,22 @@ class LoginScope {
         : session_(session), logged_in_before_(session->LoggedIn()) {}
     LoginScope(const LoginScope&) = delete;
     LoginScope& operator=(const LoginScope&) = delete;
-    ~LoginScope() {
+    ~LoginScope() { End(); }
+
+    // Ends a login made here now. The PIN serves one signature, and what follows the token's
+    // work (a timestamp fetched over the network, the signed document's encoding) needs no
+    // login, which every program using the card could use while it lasts.
+    void End() {
         // A session dropped on the way went with its token, and the login with it.
-        if (!logged_in_before_ && session_)
+        if (!logged_in_before_ && !ended_ && session_)
             session_->Logout();
+        ended_ = true;
     }
 
   private:
     std::optional<pkcs11::Session>& session_;
     const bool logged_in_before_;
+    bool ended_ = false;
 };
 
 }  // namespace
@@ -103,7 +110,7 @@ pkcs11::Result<SignedDocument> TokenSigner::Sign(std::span<const char> pin,
     };
     if (auto error = EnsureSession(); error.Failed())
         return Forget(std::move(error));
-    const LoginScope login(session_);
+    LoginScope login(session_);
     tell(session_->HasPinPad() ? SignStage::kPinOnPad : SignStage::kCheckingPin);
     if (auto error = session_->Login(pin, true); error.Failed())
         return Forget(std::move(error));
@@ -121,8 +128,10 @@ pkcs11::Result<SignedDocument> TokenSigner::Sign(std::span<const char> pin,
                                                                 : SignStage::kSigning);
     auto cms = make(chosen->certificate.der, [&](std::span<const std::uint8_t> digest) {
         // A key that asks for the PIN at every signature gets the PIN typed for this one.
-        return pkcs11::SignSha256(session, chosen->key, digest, pkcs11::EcdsaFormat::kDer,
-                                  session.HasPinPad() ? std::span<const char>() : pin);
+        auto signature = pkcs11::SignSha256(session, chosen->key, digest, pkcs11::EcdsaFormat::kDer,
+                                            session.HasPinPad() ? std::span<const char>() : pin);
+        login.End();
+        return signature;
     });
     if (!cms.Ok())
         return Forget(cms.error());

@@ -25,9 +25,11 @@ struct SignedDocument {
 
 // Where a signature stands, for telling the user what the card waits for.
 enum class SignStage {
-    kCheckingPin,  // the token checks the PIN typed
-    kPinOnPad,     // the reader waits for the PIN on its own keypad
-    kSigning,      // the PIN was right; the token signs
+    kCheckingPin,     // the token checks the PIN typed
+    kPinOnPad,        // the reader waits for the PIN on its own keypad
+    kSigning,         // the PIN was right; the token signs
+    kTimeStamping,    // the authorities are asked for a timestamp of the signature
+    kValidationData,  // the chains and their status are collected
 };
 using StageReport = std::function<void(SignStage)>;
 

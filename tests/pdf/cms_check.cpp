@@ -37,18 +37,10 @@ CmsCheck VerifyCms(std::span<const std::uint8_t> cms, std::span<const std::uint8
         check.output = pem.err;
         return check;
     }
-    std::vector<std::string> arguments = {"cms",
-                                          "-verify",
-                                          "-binary",
-                                          "-inform",
-                                          "DER",
-                                          "-in",
-                                          dir.File("signed.der"),
-                                          "-CAfile",
-                                          dir.File("signer.pem"),
-                                          "-purpose",
-                                          "any",
-                                          "-out",
+    std::vector<std::string> arguments = {"cms", "-verify", "-binary", "-inform", "DER", "-in",
+                                          dir.File("signed.der"), "-CAfile", dir.File("signer.pem"),
+                                          // The signer may be issued by a CA of its own.
+                                          "-partial_chain", "-purpose", "any", "-out",
                                           dir.File("content")};
     if (detached_content) {
         WriteFile(dir.File("detached"), Text(*detached_content));

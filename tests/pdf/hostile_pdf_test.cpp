@@ -1,5 +1,6 @@
 // PDFs made to exhaust or mislead the library: cross-reference streams that decode to more than
-// the document's budget allows, and object numbers at the top of their range.
+// the document's budget allows, object numbers at the top of their range, and references to
+// objects that do not exist.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -122,6 +123,45 @@ TEST(HostilePdf, ObjectNumbersNearTheTop) {
         auto whole = original;
         whole.insert(whole.end(), prepared->update.begin(), prepared->update.end());
         EXPECT_TRUE(pdf::CountUnseenBytes(whole).followed);
+    }
+}
+
+// A reference to an object the file does not hold reads as null. The update copies the entries
+// that hold one, so its new objects are numbered above it: otherwise the reference would name a
+// new object, and a field list could list the stamp's drawing or the signature itself.
+TEST(HostilePdf, ReferencesToMissingObjectsStayMissing) {
+    struct Case {
+        const char* name;
+        const char* catalog_extra;
+        const char* page_extra;
+    };
+    for (const Case& c :
+         {Case{"in the fields", "/AcroForm << /Fields [40 0 R] >>", ""},
+          Case{"in the annotations", "", "/Annots [40 0 R]"},
+          Case{"deep in a catalog entry", "/Names << /Dests << /Kids [[40 0 R]] >> >>", ""}}) {
+        SCOPED_TRACE(c.name);
+        std::string out = "%PDF-1.4\n";
+        std::string table = "xref\n0 4\n0000000000 65535 f\r\n";
+        const std::string bodies[] = {
+            std::string("<< /Type /Catalog /Pages 2 0 R ") + c.catalog_extra + " >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] ") + c.page_extra +
+                " >>"};
+        char entry[24];
+        for (int i = 0; i < 3; ++i) {
+            std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", out.size());
+            table += entry;
+            out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+        }
+        const std::size_t section = out.size();
+        out += table + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(section) +
+               "\n%%EOF\n";
+
+        const auto prepared = Prepare(ToBytes(out));
+        ASSERT_TRUE(prepared.Ok());
+        const std::string update(prepared->update.begin(), prepared->update.end());
+        EXPECT_EQ(update.find("40 0 obj"), std::string::npos);
+        EXPECT_EQ(update.rfind("41 0 obj", 0), 0u);
     }
 }
 

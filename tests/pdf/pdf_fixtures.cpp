@@ -89,7 +89,55 @@ std::size_t DerLength(std::span<const std::uint8_t> der) {
     return 2 + digits + length;
 }
 
+// One object as qpdf shows it ("trailer" or "N,G"), a stream's data decoded when `data`.
+std::string ShowObject(const std::string& file, const std::string& object, bool data = false) {
+    std::vector<std::string> arguments = {"--show-object=" + object};
+    if (data)
+        arguments.push_back("--filtered-stream-data");
+    arguments.push_back(file);
+    return RunProcess("/usr/bin/qpdf", "", {.arguments = arguments}).out;
+}
+
+// The object a "/Key N G R" entry of `dictionary` refers to, as "N,G"; empty when absent.
+std::string Reference(const std::string& dictionary, const std::string& key) {
+    std::smatch match;
+    if (!std::regex_search(dictionary, match, std::regex(key + " (\\d+) (\\d+) R")))
+        return {};
+    return match[1].str() + "," + match[2].str();
+}
+
+std::vector<PdfBytes> DssArray(const std::string& file, const std::string& store,
+                               const std::string& key) {
+    std::vector<PdfBytes> blobs;
+    std::smatch match;
+    if (!std::regex_search(store, match, std::regex(key + " \\[([^\\]]*)\\]")))
+        return blobs;
+    const std::string items = match[1].str();
+    const std::regex reference("(\\d+) (\\d+) R");
+    for (auto it = std::sregex_iterator(items.begin(), items.end(), reference);
+         it != std::sregex_iterator(); ++it) {
+        blobs.push_back(ToBytes(ShowObject(file, (*it)[1].str() + "," + (*it)[2].str(), true)));
+    }
+    return blobs;
+}
+
 }  // namespace
+
+DssContents ReadDss(std::span<const std::uint8_t> pdf) {
+    TempDir dir;
+    const std::string file = dir.File("in.pdf");
+    WriteFile(file, Text(pdf));
+    DssContents contents;
+    const std::string root = Reference(ShowObject(file, "trailer"), "/Root");
+    const std::string store = root.empty() ? "" : Reference(ShowObject(file, root), "/DSS");
+    if (store.empty())
+        return contents;
+    contents.store = ShowObject(file, store);
+    contents.certificates = DssArray(file, contents.store, "/Certs");
+    contents.ocsp_responses = DssArray(file, contents.store, "/OCSPs");
+    contents.crls = DssArray(file, contents.store, "/CRLs");
+    return contents;
+}
 
 PdfBytes ClassicPdf() {
     return ToBytes(Classic(TwoPages(), "1.4"));
@@ -158,6 +206,26 @@ PdfBytes XrefRowsBomb() {
     }
     out += "startxref\n" + std::to_string(previous) + "\n%%EOF\n";
     return ToBytes(out);
+}
+
+PdfBytes WithFormObject() {
+    auto objects = TwoPages(" /AcroForm 9 0 R");
+    objects[9] = "<< /Fields [] /DA (/Helv 0 Tf 0 g) >>";
+    return ToBytes(Classic(objects, "1.4"));
+}
+
+PdfBytes WithForeignDss(const std::string& certificate) {
+    uLongf size = compressBound(static_cast<uLong>(certificate.size()));
+    std::string deflated(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(deflated.data()), &size,
+              reinterpret_cast<const Bytef*>(certificate.data()),
+              static_cast<uLong>(certificate.size()), 9);
+    deflated.resize(size);
+    auto objects = TwoPages(" /DSS 9 0 R");
+    objects[9] = "<< /Certs [10 0 R] /VRI << /0123 << /Cert [10 0 R] >> >> >>";
+    objects[10] = "<< /Filter /FlateDecode /Length " + std::to_string(deflated.size()) +
+                  " >>\nstream\n" + deflated + "\nendstream";
+    return ToBytes(Classic(objects, "1.7"));
 }
 
 PdfBytes CertifiedPdf() {

@@ -23,6 +23,11 @@ PdfBytes UpdatedPdf(const std::string& between = "", const std::string& inside =
 // About 130 KB with two cross-reference streams of /W [1 0 0] rows, each of which decodes to
 // 64 MiB of in-use entries.
 PdfBytes XrefRowsBomb();
+// ClassicPdf whose interactive form is an object of its own, with no fields yet.
+PdfBytes WithFormObject();
+// ClassicPdf whose catalog has a document security store of another writer's: a /VRI entry
+// and one certificate, `certificate`, in a compressed stream.
+PdfBytes WithForeignDss(const std::string& certificate);
 // ClassicPdf with a certification that allows no change (DocMDP, /P 1).
 PdfBytes CertifiedPdf();
 // `pdf` rewritten by qpdf with its objects in object streams, or encrypted (AES-256, empty
@@ -42,6 +47,16 @@ struct PdfSignatureCheck {
     std::string openssl;
     std::vector<std::uint8_t> cms;  // the last /Contents, trimmed to its DER
 };
+
+// The blobs of the document security store a reader finds from the trailer, decoded, each
+// array in its order; empty arrays when there is no store.
+struct DssContents {
+    std::vector<PdfBytes> certificates;
+    std::vector<PdfBytes> ocsp_responses;
+    std::vector<PdfBytes> crls;
+    std::string store;  // the store's dictionary as qpdf shows it
+};
+DssContents ReadDss(std::span<const std::uint8_t> pdf);
 
 PdfSignatureCheck CheckSignedPdf(std::span<const std::uint8_t> pdf,
                                  std::span<const std::uint8_t> certificate);

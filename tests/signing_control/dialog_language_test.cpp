@@ -16,6 +16,8 @@
 #include <string>
 
 #include "components/pkcs11/error.h"
+#include "components/signing_control/long_term_texts.h"
+#include "components/signing_control/output_settings.h"
 #include "components/signing_control/signing_texts.h"
 #include "tests/signing_control/dialog_fixture.h"
 #include "tests/ui/vector_buffer.h"
@@ -123,6 +125,29 @@ TEST_F(DialogLanguage, GermanForTheTokenLibrarysMessages) {
         EXPECT_EQ(
             signing_control::SigningTexts::FromLibrary("The token reported an error (0x00000005)"),
             "The token reported an error (0x00000005)");
+        // The long-term settings' reasons as the settings reader words them.
+        const char* const refused[][2] = {
+            {R"({"long_term":{"timestamp_authorities":["ftp://a/"]}})",
+             "Ein Zeitstempeldienst in den Einstellungen ist keine http- oder https-URL "
+             "(ftp://a/)"},
+            {R"({"long_term":{"validation_data":"preferred"}})",
+             "Die Einstellungen verlangen Validierungsdaten ohne Zeitstempel"},
+        };
+        for (const auto& [json, german] : refused) {
+            std::string problem;
+            EXPECT_FALSE(signing_control::OutputSettingsFromJson(json, &problem));
+            EXPECT_EQ(signing_control::SigningTexts::FromLibrary(problem),
+                      QString::fromUtf8(german));
+        }
+        // A level short of its aim, with the reason and the service concerned.
+        const signing_control::LongTermReport report{
+            .aimed = signing_control::SignatureLevel::kTimestamped,
+            .reached = signing_control::SignatureLevel::kBasic,
+            .failed = signing_control::LongTermStep::kTimestamp,
+            .error = {longterm::Code::kTimeout, "https://tsa.test/"}};
+        EXPECT_EQ(signing_control::LongTermTexts::Reached(report),
+                  "Die Signatur ist einfach (Baseline B-B), ohne vertrauenswürdige Zeit: Der "
+                  "Dienst hat nicht rechtzeitig geantwortet. (https://tsa.test/)");
     });
 }
 

@@ -22,6 +22,7 @@
 #include "tests/digest/test_tokens.h"
 #include "tests/pdf/cms_check.h"
 #include "tests/pdf/pdf_fixtures.h"
+#include "tests/signing_control/long_term_checks.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/host_conversation.h"
 #include "tests/support/host_process.h"
@@ -219,6 +220,38 @@ TEST_F(KeyboardSigning, PdfBeyondItsBudgetLeavesTheHostServing) {
     EXPECT_EQ(session.replies[1], R"({"generation":5,"err_code":8,"err_msg":"User cancelled"})");
     EXPECT_EQ(session.replies[2], R"({"replBufferSize":{"generation":6,"size":)" +
                                       std::to_string(document.size()) + "}}");
+}
+
+// A PDF signed through the host with a timestamp and the certificates' status, against the
+// test PKI on loopback: what the page reads back is accepted by tools we did not write.
+TEST_F(KeyboardSigning, LongTermPdfThroughTheHost) {
+    const TestPkiServer& pki = SharedPki();
+    ASSERT_TRUE(pki.Ok()) << "the test PKI did not start";
+    ASSERT_EQ(digest::SaveSettings({Tokens().module, PkiTokenLabel("signer")}), "");
+    std::filesystem::create_directories(config_home_.File("torvelhost"));
+    WriteFile(config_home_.File("torvelhost/signing_control.json"),
+              R"({"long_term":{"timestamp_authorities":[")" + pki.Url("tsa") +
+                  R"("],"timestamp":"required","validation_data":"required","trust_anchors":")" +
+                  pki.File("anchors") + R"("}})");
+    const Bytes document = XrefStreamPdf();
+    const Session session = Run({Append(document), kSign, kRead}, kPin, "Return");
+    ASSERT_FALSE(session.timed_out);
+    ASSERT_EQ(session.replies.size(), 3u) << session.errors;
+    EXPECT_EQ(session.replies[1], R"({"replInteractiveSign":{"generation":5}})");
+    const Bytes signed_pdf = DataOf(session.replies[2]);
+    ASSERT_TRUE(std::equal(document.begin(), document.end(), signed_pdf.begin()));
+
+    const PdfSignatureCheck check = CheckSignedPdf(signed_pdf, pki.Read("signer"));
+    EXPECT_EQ(check.valid, 1) << check.pdfsig;
+    EXPECT_TRUE(check.structure_ok) << check.qpdf;
+    const ProcessResult token = VerifyToken(pki, check.cms);
+    EXPECT_THAT(token.out, HasSubstr("Verification: OK")) << token.err;
+    const DssContents dss = ReadDss(signed_pdf);
+    ASSERT_FALSE(dss.ocsp_responses.empty());
+    for (const Bytes& response : dss.ocsp_responses) {
+        const ProcessResult status = VerifyOcsp(pki, response);
+        EXPECT_THAT(status.out + status.err, HasSubstr("Response verify OK"));
+    }
 }
 
 // A PIN typed into the dialog signs the dialog's document and nothing else, whether or not the

@@ -13,6 +13,8 @@ namespace torvel::test {
 namespace {
 
 using signing_control::LoadOutputSettings;
+using signing_control::LongTermPolicy;
+using signing_control::LongTermSettings;
 using signing_control::OutputSettings;
 using signing_control::OutputSettingsFromJson;
 
@@ -41,6 +43,77 @@ TEST(OutputSettings, ReadsTheChoicesAndRefusesAnythingElse) {
     }
 }
 
+TEST(OutputSettings, LongTermSettingsAndWhyTheyAreRefused) {
+    constexpr auto kOff = LongTermPolicy::kOff;
+    constexpr auto kPreferred = LongTermPolicy::kPreferred;
+    constexpr auto kRequired = LongTermPolicy::kRequired;
+    const auto settings = [](LongTermSettings long_term) {
+        return OutputSettings{.long_term = std::move(long_term)};
+    };
+    const struct {
+        const char* text;
+        std::optional<OutputSettings> expected;
+        const char* problem;
+    } cases[] = {
+        {R"({"long_term":{}})", OutputSettings{}, ""},
+        // Naming an authority asks for its timestamps unless the policy says otherwise.
+        {R"({"long_term":{"timestamp_authorities":["https://tsa.test/","HTTP://b:8080/ts"]}})",
+         settings({.timestamp_authorities = {"https://tsa.test/", "HTTP://b:8080/ts"},
+                   .timestamp = kPreferred}),
+         ""},
+        {R"({"long_term":{"timestamp_authorities":["http://a/"],"timestamp":"off"}})",
+         settings({.timestamp_authorities = {"http://a/"}}), ""},
+        {R"({"long_term":{"timestamp_authorities":["http://a/"],"timestamp":"required",
+             "validation_data":"preferred","trust_anchors":"/etc/extra.pem"}})",
+         settings({.timestamp_authorities = {"http://a/"},
+                   .timestamp = kRequired,
+                   .validation_data = kPreferred,
+                   .trust_anchors = "/etc/extra.pem"}),
+         ""},
+        {R"({"long_term":{"validation_data":"off","timestamp":"off"}})",
+         settings({.timestamp = kOff}), ""},
+        {R"({"long_term":{"timestamp_authorities":["ftp://a/"]}})", std::nullopt,
+         "A time-stamping authority in the settings is not an http or https URL (ftp://a/)"},
+        {R"({"long_term":{"timestamp_authorities":["https://"]}})", std::nullopt,
+         "A time-stamping authority in the settings is not an http or https URL (https://)"},
+        {R"({"long_term":{"timestamp_authorities":["https://user:pw@a/"]}})", std::nullopt,
+         "A time-stamping authority in the settings is not an http or https URL "
+         "(https://user:pw@a/)"},
+        {R"({"long_term":{"timestamp_authorities":["http://a/ b"]}})", std::nullopt,
+         "A time-stamping authority in the settings is not an http or https URL (http://a/ b)"},
+        {R"({"long_term":{"timestamp_authorities":[7]}})", std::nullopt,
+         "A time-stamping authority in the settings is not an http or https URL "
+         "(timestamp_authorities)"},
+        {R"({"long_term":{"timestamp_authorities":"http://a/"}})", std::nullopt,
+         "The long-term signature settings are not valid (timestamp_authorities)"},
+        {R"({"long_term":"on"})", std::nullopt,
+         "The long-term signature settings are not valid (long_term)"},
+        {R"({"long_term":{"timestamp":"required"}})", std::nullopt,
+         "The settings ask for a timestamp but name no time-stamping authority"},
+        {R"({"long_term":{"timestamp":"preferred","timestamp_authorities":[]}})", std::nullopt,
+         "The settings ask for a timestamp but name no time-stamping authority"},
+        {R"({"long_term":{"timestamp":"Required","timestamp_authorities":["http://a/"]}})",
+         std::nullopt,
+         "A long-term signature setting is not required, preferred or off (timestamp)"},
+        {R"({"long_term":{"validation_data":true,"timestamp_authorities":["http://a/"]}})",
+         std::nullopt,
+         "A long-term signature setting is not required, preferred or off (validation_data)"},
+        {R"({"long_term":{"validation_data":"preferred"}})", std::nullopt,
+         "The settings ask for validation data without a timestamp"},
+        {R"({"long_term":{"timestamp_authorities":["http://a/"],"timestamp":"off",
+             "validation_data":"required"}})",
+         std::nullopt, "The settings ask for validation data without a timestamp"},
+        {R"({"long_term":{"trust_anchors":"extra.pem"}})", std::nullopt,
+         "The trust anchors in the settings are not an absolute path (trust_anchors)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string problem;
+        EXPECT_EQ(OutputSettingsFromJson(c.text, &problem), c.expected);
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
 TEST(OutputSettings, FileBesideTheSignerComponentsSettings) {
     TempDir home;
     const char* before = std::getenv("XDG_CONFIG_HOME");
@@ -59,6 +132,16 @@ TEST(OutputSettings, FileBesideTheSignerComponentsSettings) {
     const auto broken = LoadOutputSettings();
     EXPECT_EQ(broken.settings, OutputSettings{});
     EXPECT_NE(broken.error.find("is not valid: fix or delete it"), std::string::npos);
+
+    // The trust anchors a valid file names must be there to be read.
+    const std::string anchors = home.File("extra.pem");
+    WriteFile(home.File("torvelhost/signing_control.json"),
+              R"({"long_term":{"trust_anchors":")" + anchors + R"("}})");
+    EXPECT_EQ(LoadOutputSettings().error,
+              "The trust anchors file in the settings cannot be read (" + anchors + ")");
+    WriteFile(anchors, "");
+    EXPECT_EQ(LoadOutputSettings().error, "");
+    EXPECT_EQ(LoadOutputSettings().settings.long_term.trust_anchors, anchors);
 
     if (saved)
         ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "components/pkcs11/tokens.h"
@@ -115,7 +116,8 @@ TEST(TokenSigningCertificate, IsTheOneSigningUsesEvenBeforeLogin) {
 }
 
 // The PIN serves one signature: the token's login, which every session of the process shares,
-// is as the signer found it afterwards, whether signing worked or not.
+// is as the signer found it once the token has signed (before a timestamp is asked for) and
+// afterwards, whether signing worked or not.
 TEST(TokenSigningLogin, IsLeftAsItWasFound) {
     auto module = pkcs11::Module::Load(Tokens().module);
     ASSERT_TRUE(module.Ok()) << module.error().message;
@@ -133,8 +135,21 @@ TEST(TokenSigningLogin, IsLeftAsItWasFound) {
             ASSERT_FALSE(observer->Login(std::string_view(kPin), false).Failed());
         }
         TokenSigner signer = SignerFor(kRsaToken);
-        EXPECT_EQ(signer.Sign(std::string_view(c.pin), ToBytes("x"), false, {}).Ok(),
-                  c.pin == std::string(kPin));
+        const Bytes document = ToBytes("x");
+        std::optional<bool> logged_in_at_timestamp;
+        const auto make = [&](std::span<const std::uint8_t> certificate,
+                              const signing_control::DigestSigner& sign) {
+            return signing_control::MakeSignedData(
+                document, certificate, false, sign,
+                [&](std::span<const std::uint8_t>) -> pkcs11::Result<Bytes> {
+                    logged_in_at_timestamp = observer->LoggedIn();
+                    return Bytes();
+                });
+        };
+        const bool right_pin = c.pin == std::string(kPin);
+        EXPECT_EQ(signer.Sign(std::string_view(c.pin), {}, make).Ok(), right_pin);
+        EXPECT_EQ(logged_in_at_timestamp,
+                  right_pin ? std::optional(c.logged_in_before) : std::nullopt);
         EXPECT_EQ(observer->LoggedIn(), c.logged_in_before);
         ASSERT_FALSE(observer->Logout().Failed());
     }

@@ -87,6 +87,137 @@
         <source>What the card tells of the PIN before it is entered</source>
         <translation>Was die Karte vor der Eingabe über die PIN meldet</translation>
     </message>
+    <message>
+        <source>How long the signature can be checked: its level, and what happens when a step towards it fails</source>
+        <translation>Wie lange die Signatur prüfbar bleibt: ihre Stufe und was geschieht, wenn ein Schritt dorthin fehlschlägt</translation>
+    </message>
+</context>
+<context>
+    <name>LongTermTexts</name>
+    <message>
+        <source>The signature will be basic (baseline B-B): it holds no trusted time, so it can be checked only while the certificate is valid.</source>
+        <translation>Die Signatur wird einfach (Baseline B-B): Sie enthält keine vertrauenswürdige Zeit und ist daher nur prüfbar, solange das Zertifikat gültig ist.</translation>
+    </message>
+    <message>
+        <source>The signature will carry a trusted time from a time-stamping authority (baseline B-T).</source>
+        <translation>Die Signatur erhält eine vertrauenswürdige Zeit von einem Zeitstempeldienst (Baseline B-T).</translation>
+    </message>
+    <message>
+        <source>If no authority answers, nothing will be signed.</source>
+        <translation>Antwortet kein Zeitstempeldienst, wird nichts signiert.</translation>
+    </message>
+    <message>
+        <source>If no authority answers, the signature will be basic (baseline B-B).</source>
+        <translation>Antwortet kein Zeitstempeldienst, wird die Signatur einfach (Baseline B-B).</translation>
+    </message>
+    <message>
+        <source>A signature container holds no status of the certificates, so the signature will not reach baseline B-LT.</source>
+        <translation>Ein Signaturcontainer enthält keinen Status der Zertifikate, daher erreicht die Signatur nicht Baseline B-LT.</translation>
+    </message>
+    <message>
+        <source>The signature will carry a trusted time and the status of the certificates, so it can be checked after they expire (baseline B-LT).</source>
+        <translation>Die Signatur erhält eine vertrauenswürdige Zeit und den Status der Zertifikate und bleibt so auch nach deren Ablauf prüfbar (Baseline B-LT).</translation>
+    </message>
+    <message>
+        <source>If no authority answers or the status cannot be had, nothing will be signed.</source>
+        <translation>Antwortet kein Zeitstempeldienst oder ist der Status nicht zu erhalten, wird nichts signiert.</translation>
+    </message>
+    <message>
+        <source>Without the status the signature will have a trusted time only (baseline B-T); if no authority answers, nothing will be signed.</source>
+        <translation>Ohne den Status erhält die Signatur nur eine vertrauenswürdige Zeit (Baseline B-T); antwortet kein Zeitstempeldienst, wird nichts signiert.</translation>
+    </message>
+    <message>
+        <source>Without the status the signature will have a trusted time only (baseline B-T); if no authority answers, it will be basic (baseline B-B).</source>
+        <translation>Ohne den Status erhält die Signatur nur eine vertrauenswürdige Zeit (Baseline B-T); antwortet kein Zeitstempeldienst, wird sie einfach (Baseline B-B).</translation>
+    </message>
+    <message>
+        <source>The signature is basic (baseline B-B).</source>
+        <translation>Die Signatur ist einfach (Baseline B-B).</translation>
+    </message>
+    <message>
+        <source>The signature is basic (baseline B-B), without a trusted time: %1</source>
+        <translation>Die Signatur ist einfach (Baseline B-B), ohne vertrauenswürdige Zeit: %1</translation>
+    </message>
+    <message>
+        <source>The signature has a trusted time (baseline B-T).</source>
+        <translation>Die Signatur hat eine vertrauenswürdige Zeit (Baseline B-T).</translation>
+    </message>
+    <message>
+        <source>The signature has a trusted time (baseline B-T) but not the status of the certificates: %1</source>
+        <translation>Die Signatur hat eine vertrauenswürdige Zeit (Baseline B-T), aber nicht den Status der Zertifikate: %1</translation>
+    </message>
+    <message>
+        <source>The signature has a trusted time and the status of the certificates (baseline B-LT).</source>
+        <translation>Die Signatur hat eine vertrauenswürdige Zeit und den Status der Zertifikate (Baseline B-LT).</translation>
+    </message>
+    <message>
+        <source>Nothing was signed: no trusted time could be had. %1</source>
+        <translation>Es wurde nichts signiert: Es war keine vertrauenswürdige Zeit zu erhalten. %1</translation>
+    </message>
+    <message>
+        <source>Nothing was signed: the signing certificate or one above it is revoked. %1</source>
+        <translation>Es wurde nichts signiert: Das Signaturzertifikat oder eines darüber ist widerrufen. %1</translation>
+    </message>
+    <message>
+        <source>Nothing was signed: the status of the certificates could not be had. %1</source>
+        <translation>Es wurde nichts signiert: Der Status der Zertifikate war nicht zu erhalten. %1</translation>
+    </message>
+    <message>
+        <source>The status of the certificates could not be added to the PDF.</source>
+        <translation>Der Status der Zertifikate konnte dem PDF nicht hinzugefügt werden.</translation>
+    </message>
+    <message>
+        <source>The long-term signature settings cannot be used.</source>
+        <translation>Die Einstellungen für langfristig prüfbare Signaturen sind nicht verwendbar.</translation>
+    </message>
+    <message>
+        <source>The service could not be reached.</source>
+        <translation>Der Dienst war nicht erreichbar.</translation>
+    </message>
+    <message>
+        <source>The service did not answer in time.</source>
+        <translation>Der Dienst hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>The answer was too large.</source>
+        <translation>Die Antwort war zu groß.</translation>
+    </message>
+    <message>
+        <source>The answer cannot be read.</source>
+        <translation>Die Antwort ist nicht lesbar.</translation>
+    </message>
+    <message>
+        <source>The time-stamping authority stamped something other than this signature.</source>
+        <translation>Der Zeitstempeldienst hat etwas anderes als diese Signatur gestempelt.</translation>
+    </message>
+    <message>
+        <source>The time-stamping authority&apos;s answer was not for this request.</source>
+        <translation>Die Antwort des Zeitstempeldienstes gehörte nicht zu dieser Anfrage.</translation>
+    </message>
+    <message>
+        <source>The signature of the answer does not verify.</source>
+        <translation>Die Signatur der Antwort ist nicht gültig.</translation>
+    </message>
+    <message>
+        <source>The authority&apos;s certificate is not meant for time-stamping.</source>
+        <translation>Das Zertifikat des Dienstes ist nicht für Zeitstempel bestimmt.</translation>
+    </message>
+    <message>
+        <source>The certificate does not lead to a trusted certificate authority.</source>
+        <translation>Das Zertifikat führt zu keiner vertrauenswürdigen Zertifizierungsstelle.</translation>
+    </message>
+    <message>
+        <source>The certificate is revoked.</source>
+        <translation>Das Zertifikat ist widerrufen.</translation>
+    </message>
+    <message>
+        <source>The status of the certificate is unknown.</source>
+        <translation>Der Status des Zertifikats ist unbekannt.</translation>
+    </message>
+    <message>
+        <source>The certificate names no service to check its status.</source>
+        <translation>Das Zertifikat nennt keinen Dienst zur Prüfung seines Status.</translation>
+    </message>
 </context>
 <context>
     <name>PinTexts</name>
@@ -125,6 +256,14 @@
     <message>
         <source>Signing on the card…</source>
         <translation>Auf der Karte wird signiert…</translation>
+    </message>
+    <message>
+        <source>Asking the time-stamping authority for a trusted time…</source>
+        <translation>Der Zeitstempeldienst wird nach einer vertrauenswürdigen Zeit gefragt…</translation>
+    </message>
+    <message>
+        <source>Collecting the certificates&apos; status for the signature…</source>
+        <translation>Der Status der Zertifikate wird für die Signatur gesammelt…</translation>
     </message>
 </context>
 <context>
@@ -323,6 +462,38 @@ Gültig von %3 bis %4 (derzeit nicht gültig)</translation>
     <message>
         <source>There is no document to sign</source>
         <translation>Es gibt kein Dokument zum Signieren</translation>
+    </message>
+    <message>
+        <source>A time-stamping authority in the settings is not an http or https URL</source>
+        <translation>Ein Zeitstempeldienst in den Einstellungen ist keine http- oder https-URL</translation>
+    </message>
+    <message>
+        <source>The long-term signature settings are not valid</source>
+        <translation>Die Einstellungen für langfristig prüfbare Signaturen sind ungültig</translation>
+    </message>
+    <message>
+        <source>A long-term signature setting is not required, preferred or off</source>
+        <translation>Eine Einstellung für langfristig prüfbare Signaturen ist nicht required, preferred oder off</translation>
+    </message>
+    <message>
+        <source>The trust anchors in the settings are not an absolute path</source>
+        <translation>Die Vertrauensanker in den Einstellungen sind kein absoluter Pfad</translation>
+    </message>
+    <message>
+        <source>The settings ask for a timestamp but name no time-stamping authority</source>
+        <translation>Die Einstellungen verlangen einen Zeitstempel, nennen aber keinen Zeitstempeldienst</translation>
+    </message>
+    <message>
+        <source>The settings ask for validation data without a timestamp</source>
+        <translation>Die Einstellungen verlangen Validierungsdaten ohne Zeitstempel</translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be used</source>
+        <translation>Die Datei der Vertrauensanker in den Einstellungen ist nicht verwendbar</translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be read</source>
+        <translation>Die Datei der Vertrauensanker in den Einstellungen ist nicht lesbar</translation>
     </message>
 </context>
 <context>

@@ -87,6 +87,137 @@
         <source>What the card tells of the PIN before it is entered</source>
         <translation></translation>
     </message>
+    <message>
+        <source>How long the signature can be checked: its level, and what happens when a step towards it fails</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LongTermTexts</name>
+    <message>
+        <source>The signature will be basic (baseline B-B): it holds no trusted time, so it can be checked only while the certificate is valid.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The signature will carry a trusted time from a time-stamping authority (baseline B-T).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If no authority answers, nothing will be signed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If no authority answers, the signature will be basic (baseline B-B).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A signature container holds no status of the certificates, so the signature will not reach baseline B-LT.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The signature will carry a trusted time and the status of the certificates, so it can be checked after they expire (baseline B-LT).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If no authority answers or the status cannot be had, nothing will be signed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Without the status the signature will have a trusted time only (baseline B-T); if no authority answers, nothing will be signed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Without the status the signature will have a trusted time only (baseline B-T); if no authority answers, it will be basic (baseline B-B).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The signature is basic (baseline B-B).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The signature is basic (baseline B-B), without a trusted time: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The signature has a trusted time (baseline B-T).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The signature has a trusted time (baseline B-T) but not the status of the certificates: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The signature has a trusted time and the status of the certificates (baseline B-LT).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was signed: no trusted time could be had. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was signed: the signing certificate or one above it is revoked. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was signed: the status of the certificates could not be had. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The status of the certificates could not be added to the PDF.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The long-term signature settings cannot be used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service could not be reached.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service did not answer in time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The answer was too large.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The answer cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The time-stamping authority stamped something other than this signature.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The time-stamping authority&apos;s answer was not for this request.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The signature of the answer does not verify.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The authority&apos;s certificate is not meant for time-stamping.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The certificate does not lead to a trusted certificate authority.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The certificate is revoked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The status of the certificate is unknown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The certificate names no service to check its status.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PinTexts</name>
@@ -125,6 +256,14 @@
     <message>
         <source>Signing on the card…</source>
         <translation></translation>
+    </message>
+    <message>
+        <source>Asking the time-stamping authority for a trusted time…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Collecting the certificates&apos; status for the signature…</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -317,6 +456,38 @@ Valid from %3 until %4 (not valid now)</source>
     <message>
         <source>There is no document to sign</source>
         <translation></translation>
+    </message>
+    <message>
+        <source>A time-stamping authority in the settings is not an http or https URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The long-term signature settings are not valid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A long-term signature setting is not required, preferred or off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The trust anchors in the settings are not an absolute path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings ask for a timestamp but name no time-stamping authority</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings ask for validation data without a timestamp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be read</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -87,6 +87,137 @@
         <source>What the card tells of the PIN before it is entered</source>
         <translation>Mida kaart PIN-koodi kohta enne sisestamist teatab</translation>
     </message>
+    <message>
+        <source>How long the signature can be checked: its level, and what happens when a step towards it fails</source>
+        <translation>Kui kaua saab allkirja kontrollida: selle tase ja mis juhtub, kui mõni samm selleni ebaõnnestub</translation>
+    </message>
+</context>
+<context>
+    <name>LongTermTexts</name>
+    <message>
+        <source>The signature will be basic (baseline B-B): it holds no trusted time, so it can be checked only while the certificate is valid.</source>
+        <translation>Allkirjast saab lihtne allkiri (baseline B-B): sellel pole usaldusväärset aega, seega saab seda kontrollida vaid sertifikaadi kehtivuse ajal.</translation>
+    </message>
+    <message>
+        <source>The signature will carry a trusted time from a time-stamping authority (baseline B-T).</source>
+        <translation>Allkirjale lisatakse ajatempliteenuse usaldusväärne aeg (baseline B-T).</translation>
+    </message>
+    <message>
+        <source>If no authority answers, nothing will be signed.</source>
+        <translation>Kui ükski ajatempliteenus ei vasta, ei allkirjastata midagi.</translation>
+    </message>
+    <message>
+        <source>If no authority answers, the signature will be basic (baseline B-B).</source>
+        <translation>Kui ükski ajatempliteenus ei vasta, jääb allkiri lihtsaks (baseline B-B).</translation>
+    </message>
+    <message>
+        <source>A signature container holds no status of the certificates, so the signature will not reach baseline B-LT.</source>
+        <translation>Allkirjakonteiner ei sisalda sertifikaatide olekut, seega ei jõua allkiri tasemele baseline B-LT.</translation>
+    </message>
+    <message>
+        <source>The signature will carry a trusted time and the status of the certificates, so it can be checked after they expire (baseline B-LT).</source>
+        <translation>Allkirjale lisatakse usaldusväärne aeg ja sertifikaatide olek, nii et seda saab kontrollida ka pärast nende aegumist (baseline B-LT).</translation>
+    </message>
+    <message>
+        <source>If no authority answers or the status cannot be had, nothing will be signed.</source>
+        <translation>Kui ükski ajatempliteenus ei vasta või olekut ei õnnestu saada, ei allkirjastata midagi.</translation>
+    </message>
+    <message>
+        <source>Without the status the signature will have a trusted time only (baseline B-T); if no authority answers, nothing will be signed.</source>
+        <translation>Olekuta on allkirjal ainult usaldusväärne aeg (baseline B-T); kui ükski ajatempliteenus ei vasta, ei allkirjastata midagi.</translation>
+    </message>
+    <message>
+        <source>Without the status the signature will have a trusted time only (baseline B-T); if no authority answers, it will be basic (baseline B-B).</source>
+        <translation>Olekuta on allkirjal ainult usaldusväärne aeg (baseline B-T); kui ükski ajatempliteenus ei vasta, jääb allkiri lihtsaks (baseline B-B).</translation>
+    </message>
+    <message>
+        <source>The signature is basic (baseline B-B).</source>
+        <translation>Allkiri on lihtne (baseline B-B).</translation>
+    </message>
+    <message>
+        <source>The signature is basic (baseline B-B), without a trusted time: %1</source>
+        <translation>Allkiri on lihtne (baseline B-B), usaldusväärse ajata: %1</translation>
+    </message>
+    <message>
+        <source>The signature has a trusted time (baseline B-T).</source>
+        <translation>Allkirjal on usaldusväärne aeg (baseline B-T).</translation>
+    </message>
+    <message>
+        <source>The signature has a trusted time (baseline B-T) but not the status of the certificates: %1</source>
+        <translation>Allkirjal on usaldusväärne aeg (baseline B-T), kuid mitte sertifikaatide olekut: %1</translation>
+    </message>
+    <message>
+        <source>The signature has a trusted time and the status of the certificates (baseline B-LT).</source>
+        <translation>Allkirjal on usaldusväärne aeg ja sertifikaatide olek (baseline B-LT).</translation>
+    </message>
+    <message>
+        <source>Nothing was signed: no trusted time could be had. %1</source>
+        <translation>Midagi ei allkirjastatud: usaldusväärset aega ei õnnestunud saada. %1</translation>
+    </message>
+    <message>
+        <source>Nothing was signed: the signing certificate or one above it is revoked. %1</source>
+        <translation>Midagi ei allkirjastatud: allkirjastamise sertifikaat või mõni selle kohal olev sertifikaat on tühistatud. %1</translation>
+    </message>
+    <message>
+        <source>Nothing was signed: the status of the certificates could not be had. %1</source>
+        <translation>Midagi ei allkirjastatud: sertifikaatide olekut ei õnnestunud saada. %1</translation>
+    </message>
+    <message>
+        <source>The status of the certificates could not be added to the PDF.</source>
+        <translation>Sertifikaatide olekut ei õnnestunud PDF-ile lisada.</translation>
+    </message>
+    <message>
+        <source>The long-term signature settings cannot be used.</source>
+        <translation>Pikaajaliste allkirjade seadeid ei saa kasutada.</translation>
+    </message>
+    <message>
+        <source>The service could not be reached.</source>
+        <translation>Teenusega ei saanud ühendust.</translation>
+    </message>
+    <message>
+        <source>The service did not answer in time.</source>
+        <translation>Teenus ei vastanud õigel ajal.</translation>
+    </message>
+    <message>
+        <source>The answer was too large.</source>
+        <translation>Vastus oli liiga suur.</translation>
+    </message>
+    <message>
+        <source>The answer cannot be read.</source>
+        <translation>Vastust ei saa lugeda.</translation>
+    </message>
+    <message>
+        <source>The time-stamping authority stamped something other than this signature.</source>
+        <translation>Ajatempliteenus andis ajatempli millelegi muule kui sellele allkirjale.</translation>
+    </message>
+    <message>
+        <source>The time-stamping authority&apos;s answer was not for this request.</source>
+        <translation>Ajatempliteenuse vastus ei olnud sellele päringule.</translation>
+    </message>
+    <message>
+        <source>The signature of the answer does not verify.</source>
+        <translation>Vastuse allkiri ei ole kehtiv.</translation>
+    </message>
+    <message>
+        <source>The authority&apos;s certificate is not meant for time-stamping.</source>
+        <translation>Teenuse sertifikaat ei ole mõeldud ajatemplite jaoks.</translation>
+    </message>
+    <message>
+        <source>The certificate does not lead to a trusted certificate authority.</source>
+        <translation>Sertifikaat ei vii usaldusväärse sertifitseerimiskeskuseni.</translation>
+    </message>
+    <message>
+        <source>The certificate is revoked.</source>
+        <translation>Sertifikaat on tühistatud.</translation>
+    </message>
+    <message>
+        <source>The status of the certificate is unknown.</source>
+        <translation>Sertifikaadi olek on teadmata.</translation>
+    </message>
+    <message>
+        <source>The certificate names no service to check its status.</source>
+        <translation>Sertifikaat ei nimeta teenust, millega selle olekut kontrollida.</translation>
+    </message>
 </context>
 <context>
     <name>PinTexts</name>
@@ -125,6 +256,14 @@
     <message>
         <source>Signing on the card…</source>
         <translation>Kaardil allkirjastatakse…</translation>
+    </message>
+    <message>
+        <source>Asking the time-stamping authority for a trusted time…</source>
+        <translation>Ajatempliteenuselt küsitakse usaldusväärset aega…</translation>
+    </message>
+    <message>
+        <source>Collecting the certificates&apos; status for the signature…</source>
+        <translation>Sertifikaatide olekut kogutakse allkirja jaoks…</translation>
     </message>
 </context>
 <context>
@@ -323,6 +462,38 @@ Kehtib %3 kuni %4 (praegu ei kehti)</translation>
     <message>
         <source>There is no document to sign</source>
         <translation>Allkirjastatavat dokumenti pole</translation>
+    </message>
+    <message>
+        <source>A time-stamping authority in the settings is not an http or https URL</source>
+        <translation>Seadetes olev ajatempliteenus ei ole http- ega https-URL</translation>
+    </message>
+    <message>
+        <source>The long-term signature settings are not valid</source>
+        <translation>Pikaajaliste allkirjade seaded ei ole korrektsed</translation>
+    </message>
+    <message>
+        <source>A long-term signature setting is not required, preferred or off</source>
+        <translation>Pikaajaliste allkirjade seade ei ole required, preferred ega off</translation>
+    </message>
+    <message>
+        <source>The trust anchors in the settings are not an absolute path</source>
+        <translation>Seadetes olevad usaldusankrud ei ole absoluutne tee</translation>
+    </message>
+    <message>
+        <source>The settings ask for a timestamp but name no time-stamping authority</source>
+        <translation>Seaded nõuavad ajatemplit, kuid ei nimeta ühtegi ajatempliteenust</translation>
+    </message>
+    <message>
+        <source>The settings ask for validation data without a timestamp</source>
+        <translation>Seaded nõuavad kehtivusandmeid ilma ajatemplita</translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be used</source>
+        <translation>Seadetes olevat usaldusankrute faili ei saa kasutada</translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be read</source>
+        <translation>Seadetes olevat usaldusankrute faili ei saa lugeda</translation>
     </message>
 </context>
 <context>

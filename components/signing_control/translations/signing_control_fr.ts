@@ -87,6 +87,137 @@
         <source>What the card tells of the PIN before it is entered</source>
         <translation>Ce que la carte indique du PIN avant sa saisie</translation>
     </message>
+    <message>
+        <source>How long the signature can be checked: its level, and what happens when a step towards it fails</source>
+        <translation>Combien de temps la signature peut être vérifiée&#xa0;: son niveau, et ce qui se passe si une étape échoue</translation>
+    </message>
+</context>
+<context>
+    <name>LongTermTexts</name>
+    <message>
+        <source>The signature will be basic (baseline B-B): it holds no trusted time, so it can be checked only while the certificate is valid.</source>
+        <translation>La signature sera simple (baseline B-B)&#xa0;: elle ne contient aucune heure de confiance et ne peut donc être vérifiée que tant que le certificat est valide.</translation>
+    </message>
+    <message>
+        <source>The signature will carry a trusted time from a time-stamping authority (baseline B-T).</source>
+        <translation>La signature portera une heure de confiance fournie par une autorité d'horodatage (baseline B-T).</translation>
+    </message>
+    <message>
+        <source>If no authority answers, nothing will be signed.</source>
+        <translation>Si aucune autorité ne répond, rien ne sera signé.</translation>
+    </message>
+    <message>
+        <source>If no authority answers, the signature will be basic (baseline B-B).</source>
+        <translation>Si aucune autorité ne répond, la signature sera simple (baseline B-B).</translation>
+    </message>
+    <message>
+        <source>A signature container holds no status of the certificates, so the signature will not reach baseline B-LT.</source>
+        <translation>Un conteneur de signature ne contient pas le statut des certificats, la signature n'atteindra donc pas le niveau baseline B-LT.</translation>
+    </message>
+    <message>
+        <source>The signature will carry a trusted time and the status of the certificates, so it can be checked after they expire (baseline B-LT).</source>
+        <translation>La signature portera une heure de confiance et le statut des certificats, et pourra ainsi être vérifiée après leur expiration (baseline B-LT).</translation>
+    </message>
+    <message>
+        <source>If no authority answers or the status cannot be had, nothing will be signed.</source>
+        <translation>Si aucune autorité ne répond ou si le statut ne peut être obtenu, rien ne sera signé.</translation>
+    </message>
+    <message>
+        <source>Without the status the signature will have a trusted time only (baseline B-T); if no authority answers, nothing will be signed.</source>
+        <translation>Sans le statut, la signature n'aura qu'une heure de confiance (baseline B-T)&#xa0;; si aucune autorité ne répond, rien ne sera signé.</translation>
+    </message>
+    <message>
+        <source>Without the status the signature will have a trusted time only (baseline B-T); if no authority answers, it will be basic (baseline B-B).</source>
+        <translation>Sans le statut, la signature n'aura qu'une heure de confiance (baseline B-T)&#xa0;; si aucune autorité ne répond, elle sera simple (baseline B-B).</translation>
+    </message>
+    <message>
+        <source>The signature is basic (baseline B-B).</source>
+        <translation>La signature est simple (baseline B-B).</translation>
+    </message>
+    <message>
+        <source>The signature is basic (baseline B-B), without a trusted time: %1</source>
+        <translation>La signature est simple (baseline B-B), sans heure de confiance&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The signature has a trusted time (baseline B-T).</source>
+        <translation>La signature a une heure de confiance (baseline B-T).</translation>
+    </message>
+    <message>
+        <source>The signature has a trusted time (baseline B-T) but not the status of the certificates: %1</source>
+        <translation>La signature a une heure de confiance (baseline B-T), mais pas le statut des certificats&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The signature has a trusted time and the status of the certificates (baseline B-LT).</source>
+        <translation>La signature a une heure de confiance et le statut des certificats (baseline B-LT).</translation>
+    </message>
+    <message>
+        <source>Nothing was signed: no trusted time could be had. %1</source>
+        <translation>Rien n'a été signé&#xa0;: aucune heure de confiance n'a pu être obtenue. %1</translation>
+    </message>
+    <message>
+        <source>Nothing was signed: the signing certificate or one above it is revoked. %1</source>
+        <translation>Rien n'a été signé&#xa0;: le certificat de signature ou un certificat au-dessus de lui est révoqué. %1</translation>
+    </message>
+    <message>
+        <source>Nothing was signed: the status of the certificates could not be had. %1</source>
+        <translation>Rien n'a été signé&#xa0;: le statut des certificats n'a pas pu être obtenu. %1</translation>
+    </message>
+    <message>
+        <source>The status of the certificates could not be added to the PDF.</source>
+        <translation>Le statut des certificats n'a pas pu être ajouté au PDF.</translation>
+    </message>
+    <message>
+        <source>The long-term signature settings cannot be used.</source>
+        <translation>Les paramètres des signatures à long terme ne sont pas utilisables.</translation>
+    </message>
+    <message>
+        <source>The service could not be reached.</source>
+        <translation>Le service n'a pas pu être joint.</translation>
+    </message>
+    <message>
+        <source>The service did not answer in time.</source>
+        <translation>Le service n'a pas répondu à temps.</translation>
+    </message>
+    <message>
+        <source>The answer was too large.</source>
+        <translation>La réponse était trop volumineuse.</translation>
+    </message>
+    <message>
+        <source>The answer cannot be read.</source>
+        <translation>La réponse est illisible.</translation>
+    </message>
+    <message>
+        <source>The time-stamping authority stamped something other than this signature.</source>
+        <translation>L'autorité d'horodatage a horodaté autre chose que cette signature.</translation>
+    </message>
+    <message>
+        <source>The time-stamping authority&apos;s answer was not for this request.</source>
+        <translation>La réponse de l'autorité d'horodatage ne correspondait pas à cette demande.</translation>
+    </message>
+    <message>
+        <source>The signature of the answer does not verify.</source>
+        <translation>La signature de la réponse n'est pas valide.</translation>
+    </message>
+    <message>
+        <source>The authority&apos;s certificate is not meant for time-stamping.</source>
+        <translation>Le certificat de l'autorité n'est pas destiné à l'horodatage.</translation>
+    </message>
+    <message>
+        <source>The certificate does not lead to a trusted certificate authority.</source>
+        <translation>Le certificat ne mène à aucune autorité de certification de confiance.</translation>
+    </message>
+    <message>
+        <source>The certificate is revoked.</source>
+        <translation>Le certificat est révoqué.</translation>
+    </message>
+    <message>
+        <source>The status of the certificate is unknown.</source>
+        <translation>Le statut du certificat est inconnu.</translation>
+    </message>
+    <message>
+        <source>The certificate names no service to check its status.</source>
+        <translation>Le certificat n'indique aucun service pour vérifier son statut.</translation>
+    </message>
 </context>
 <context>
     <name>PinTexts</name>
@@ -125,6 +256,14 @@
     <message>
         <source>Signing on the card…</source>
         <translation>Signature sur la carte…</translation>
+    </message>
+    <message>
+        <source>Asking the time-stamping authority for a trusted time…</source>
+        <translation>Demande d'une heure de confiance à l'autorité d'horodatage…</translation>
+    </message>
+    <message>
+        <source>Collecting the certificates&apos; status for the signature…</source>
+        <translation>Collecte du statut des certificats pour la signature…</translation>
     </message>
 </context>
 <context>
@@ -323,6 +462,38 @@ Valide du %3 au %4 (non valide actuellement)</translation>
     <message>
         <source>There is no document to sign</source>
         <translation>Il n'y a aucun document à signer</translation>
+    </message>
+    <message>
+        <source>A time-stamping authority in the settings is not an http or https URL</source>
+        <translation>Une autorité d'horodatage des paramètres n'est pas une URL http ou https</translation>
+    </message>
+    <message>
+        <source>The long-term signature settings are not valid</source>
+        <translation>Les paramètres des signatures à long terme ne sont pas valides</translation>
+    </message>
+    <message>
+        <source>A long-term signature setting is not required, preferred or off</source>
+        <translation>Un paramètre des signatures à long terme n'est ni required, ni preferred, ni off</translation>
+    </message>
+    <message>
+        <source>The trust anchors in the settings are not an absolute path</source>
+        <translation>Les ancres de confiance des paramètres ne sont pas un chemin absolu</translation>
+    </message>
+    <message>
+        <source>The settings ask for a timestamp but name no time-stamping authority</source>
+        <translation>Les paramètres demandent un horodatage mais ne nomment aucune autorité d'horodatage</translation>
+    </message>
+    <message>
+        <source>The settings ask for validation data without a timestamp</source>
+        <translation>Les paramètres demandent des données de validation sans horodatage</translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be used</source>
+        <translation>Le fichier des ancres de confiance des paramètres n'est pas utilisable</translation>
+    </message>
+    <message>
+        <source>The trust anchors file in the settings cannot be read</source>
+        <translation>Le fichier des ancres de confiance des paramètres ne peut pas être lu</translation>
     </message>
 </context>
 <context>
