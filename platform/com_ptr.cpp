@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/ascii.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 
 namespace torvel {
@@ -78,6 +79,7 @@ Variant Variant::FromBytes(std::size_t size, const std::function<void(std::uint8
             SafeArrayDestroy(array);
             return v;
         }
+        PreparePagesForWriting(data, size);
         write(static_cast<std::uint8_t*>(data));
         SafeArrayUnaccessData(array);
     }

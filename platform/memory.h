@@ -11,7 +11,8 @@ void TuneHeapForMessages();
 
 // Makes the pages of a block that is about to be written present in one step, where the system
 // offers that: otherwise the first write into each fresh page faults on its own, which costs
-// more than the copy when the document buffer grows by megabytes. Nothing else changes.
+// more than the copy when the document buffer grows by megabytes. Large blocks get huge pages
+// where the system offers them. Nothing else changes.
 void PreparePagesForWriting(void* data, std::size_t size);
 
 // Keeps other processes of the same user from reading this one's memory: no attaching, no core

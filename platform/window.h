@@ -72,6 +72,9 @@ class DialogWindow {
     // Ends the modal run with this result once the current handler returns.
     virtual void EndDialog(int result) = 0;
     virtual void BringToFront() = 0;
+    // Takes the window off the screen for what the handler still does before it ends the
+    // dialog, so a window that waits for that work is never shown.
+    virtual void Hide() = 0;
     virtual bool DestroyChild(WindowHandle window) = 0;
 
   protected:

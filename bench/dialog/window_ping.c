@@ -9,6 +9,11 @@
  *   closed SECONDS         when the window went (if it did)
  *
  *   window_ping TITLE
+ *
+ * A client answers a ping by sending it back to the root window for the window manager, which
+ * alone selects SubstructureRedirect there; the X server delivers such an event to that client
+ * only. So this tool takes the window manager's place on a display that has none, and does the
+ * little such a display's clients need of one: it maps and configures windows as they ask.
  */
 #include <xcb/xcb.h>
 
@@ -41,7 +46,8 @@ static int HasTitle(xcb_connection_t* connection, xcb_window_t window, xcb_atom_
     const xcb_atom_t names[] = {XCB_ATOM_WM_NAME, net_name};
     for (int i = 0; i < 2; ++i) {
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, names[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            connection,
+            xcb_get_property(connection, 0, window, names[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
             NULL);
         int match = 0;
         if (reply) {
@@ -56,6 +62,7 @@ static int HasTitle(xcb_connection_t* connection, xcb_window_t window, xcb_atom_
     return 0;
 }
 
+/* The ping's timestamp is a serial number: a client hands it back unchanged. */
 static void SendPing(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t protocols,
                      xcb_atom_t ping, uint32_t serial) {
     xcb_client_message_event_t event;
@@ -68,6 +75,28 @@ static void SendPing(xcb_connection_t* connection, xcb_window_t window, xcb_atom
     event.data.data32[1] = serial;
     event.data.data32[2] = window;
     xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, (const char*)&event);
+    xcb_flush(connection);
+}
+
+/* Grants a configure request as it was asked. */
+static void Configure(xcb_connection_t* connection, const xcb_configure_request_event_t* request) {
+    static const uint16_t kFields[] = {XCB_CONFIG_WINDOW_X,
+                                       XCB_CONFIG_WINDOW_Y,
+                                       XCB_CONFIG_WINDOW_WIDTH,
+                                       XCB_CONFIG_WINDOW_HEIGHT,
+                                       XCB_CONFIG_WINDOW_BORDER_WIDTH,
+                                       XCB_CONFIG_WINDOW_SIBLING,
+                                       XCB_CONFIG_WINDOW_STACK_MODE};
+    const uint32_t given[] = {(uint32_t)request->x, (uint32_t)request->y,  request->width,
+                              request->height,      request->border_width, request->sibling,
+                              request->stack_mode};
+    uint32_t values[7];
+    int count = 0;
+    for (int i = 0; i < 7; ++i) {
+        if (request->value_mask & kFields[i])
+            values[count++] = given[i];
+    }
+    xcb_configure_window(connection, request->window, request->value_mask, values);
     xcb_flush(connection);
 }
 
@@ -86,11 +115,18 @@ int main(int argc, char** argv) {
     const xcb_atom_t protocols = Atom(connection, "WM_PROTOCOLS");
     const xcb_atom_t ping = Atom(connection, "_NET_WM_PING");
     const xcb_atom_t net_name = Atom(connection, "_NET_WM_NAME");
-    /* Creation and mapping of top-level windows, and the answers, which clients send to the
-     * root window. */
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(connection);
+    /* The mapping of top-level windows, their requests to be mapped and configured, and the
+     * answers to pings. */
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_generic_error_t* error = xcb_request_check(
+        connection,
+        xcb_change_window_attributes_checked(connection, screen->root, XCB_CW_EVENT_MASK, &mask));
+    if (error) {
+        fprintf(stderr, "another window manager runs on the display\n");
+        free(error);
+        xcb_disconnect(connection);
+        return 1;
+    }
     printf("ready %.6f\n", Now());
     fflush(stdout);
 
@@ -119,7 +155,12 @@ int main(int argc, char** argv) {
         xcb_generic_event_t* event;
         while ((event = xcb_poll_for_event(connection)) != NULL) {
             const int type = event->response_type & 0x7F;
-            if (type == XCB_MAP_NOTIFY && window == XCB_WINDOW_NONE) {
+            if (type == XCB_MAP_REQUEST) {
+                xcb_map_window(connection, ((xcb_map_request_event_t*)event)->window);
+                xcb_flush(connection);
+            } else if (type == XCB_CONFIGURE_REQUEST) {
+                Configure(connection, (xcb_configure_request_event_t*)event);
+            } else if (type == XCB_MAP_NOTIFY && window == XCB_WINDOW_NONE) {
                 const xcb_window_t mapped = ((xcb_map_notify_event_t*)event)->window;
                 if (HasTitle(connection, mapped, net_name, title)) {
                     window = mapped;
@@ -129,7 +170,8 @@ int main(int argc, char** argv) {
             } else if (type == XCB_CLIENT_MESSAGE) {
                 const xcb_client_message_event_t* message = (xcb_client_message_event_t*)event;
                 if (message->type == protocols && message->data.data32[0] == ping &&
-                    message->data.data32[1] == serial && waiting) {
+                    message->data.data32[1] == serial && message->data.data32[2] == window &&
+                    waiting) {
                     const double now_answered = Now();
                     if (now_answered - sent > longest) {
                         longest = now_answered - sent;

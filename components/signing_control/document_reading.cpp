@@ -6,8 +6,10 @@
 #include <QByteArray>
 #include <QMimeDatabase>
 
+#include <algorithm>
 #include <new>
 
+#include "components/pdf/visible_text.h"
 #include "components/signing_control/pdf_signatures.h"
 #include "components/signing_control/signing_texts.h"
 
@@ -18,6 +20,26 @@ namespace {
 QByteArray BorrowByteArray(const Bytes& bytes) {
     return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                    static_cast<qsizetype>(bytes.size()));
+}
+
+// The longest piece of text inserted in one step.
+constexpr qsizetype kPieceChars = 16384;
+
+// The runs as pieces of at most kPieceChars, never splitting a surrogate pair.
+std::shared_ptr<const std::vector<TextPiece>> Pieces(const pdf::VisibleText& visible) {
+    auto pieces = std::make_shared<std::vector<TextPiece>>();
+    for (const pdf::TextRun& run : visible.runs) {
+        const QString text =
+            QString::fromUtf8(run.text.data(), static_cast<qsizetype>(run.text.size()));
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype length = std::min(kPieceChars, text.size() - at);
+            if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
+                --length;
+            pieces->push_back({text.mid(at, length), run.mark});
+            at += length;
+        }
+    }
+    return pieces;
 }
 
 QString TypeText(const pdf::DocumentFacts& facts, const Bytes& document) {
@@ -53,6 +75,7 @@ void ReadPdf(std::shared_ptr<const Bytes> document, DocumentReading& reading) {
     pdf->setRenderHint(Poppler::Document::TextAntialiasing);
     reading.existing_signatures = ExistingSignaturesText(*pdf);
     reading.notes = SigningTexts::UnseenNotes(reading.facts.unseen);
+    reading.pages = pdf->numPages();
     reading.pdf = std::shared_ptr<Poppler::Document>(held, pdf);
 }
 
@@ -68,10 +91,11 @@ DocumentReading ReadDocument(std::shared_ptr<const Bytes> shared) {
             ReadPdf(std::move(shared), reading);
         } else if (reading.facts.kind == pdf::DocumentKind::kText ||
                    reading.facts.kind == pdf::DocumentKind::kXml) {
-            reading.text =
+            const pdf::VisibleText visible =
                 pdf::MakeVisible({reinterpret_cast<const char*>(document.data()), document.size()});
-            if (reading.text->marks > 0)
-                reading.notes << SigningTexts::MarkedCharacters(reading.text->marks);
+            reading.text = Pieces(visible);
+            if (visible.marks > 0)
+                reading.notes << SigningTexts::MarkedCharacters(visible.marks);
         }
     } catch (const std::bad_alloc&) {
         return {.failed = true};

@@ -8,9 +8,9 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "components/pdf/document_kind.h"
-#include "components/pdf/visible_text.h"
 #include "components/signing_control/signed_data.h"
 
 namespace Poppler {
@@ -18,6 +18,13 @@ class Document;
 }
 
 namespace torvel::signing_control {
+
+// Text for the view, made on the worker in pieces that the window's thread inserts a few at a
+// time, so a large text never holds up the window.
+struct TextPiece {
+    QString text;
+    bool mark = false;
+};
 
 struct DocumentReading {
     pdf::DocumentFacts facts;
@@ -28,10 +35,11 @@ struct DocumentReading {
     QStringList notes;
     // A PDF that Poppler opens with at least one page and no password; else none.
     std::shared_ptr<Poppler::Document> pdf;
+    int pages = 0;
     // The signatures such a PDF holds already, one line each.
     QString existing_signatures;
-    // Text and XML, with their invisible characters made visible.
-    std::optional<pdf::VisibleText> text;
+    // Text and XML, with their invisible characters made visible; none for other documents.
+    std::shared_ptr<const std::vector<TextPiece>> text;
     // The document could not be read (memory ran out): nothing of it is shown, nor signed.
     bool failed = false;
 };

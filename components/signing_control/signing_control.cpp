@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "components/signing_control/translations.h"
 #include "contracts/control_settings.h"
 #include "platform/com_ptr.h"
+#include "platform/memory.h"
 
 namespace torvel::signing_control {
 namespace {
@@ -30,8 +32,13 @@ HRESULT CSigningControl::LoadDocument(VARIANT document) {
     const auto bytes = ByteArrayView::Of(document);
     if (!bytes)
         return E_INVALIDARG;
-    // The one copy the interface asks for: the caller's array is its own after this call.
-    m_state->Load(Bytes(bytes->Bytes().begin(), bytes->Bytes().end()));
+    // The one copy the interface asks for: the caller's array is its own after this call. It is
+    // made before the window shows, so into pages made present first.
+    Bytes copy;
+    copy.reserve(bytes->Bytes().size());
+    PreparePagesForWriting(copy.data(), bytes->Bytes().size());
+    copy.assign(bytes->Bytes().begin(), bytes->Bytes().end());
+    m_state->Load(std::move(copy));
     Refresh();
     return S_OK;
 }

@@ -1,7 +1,5 @@
 #include "components/signing_control/signing_widget.h"
 
-#include <poppler-qt6.h>
-
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,23 +13,23 @@
 #include <QStringList>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
 
 #include "components/pdf/document_kind.h"
-#include "components/pdf/visible_text.h"
 #include "components/signing_control/accessible_texts.h"
+#include "components/signing_control/page_rendering.h"
 #include "components/signing_control/pin_field.h"
 #include "components/signing_control/signing_texts.h"
 
 namespace torvel::signing_control {
 namespace {
 
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+// How much text goes into the view between two turns of the window's event loop.
+constexpr qsizetype kTextCharsPerTurn = 65536;
 
 QPushButton* Button(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -200,7 +198,7 @@ void SigningWidget::UpdateControls() {
 
 bool SigningWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pdf_area_->viewport() && event->type() == QEvent::Resize &&
-        state_->view.fit_width && pdf_) {
+        state_->view.fit_width && pdf_ && document_view_->currentWidget() == pdf_view_) {
         ShowPage();
     } else if (watched == sign_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -236,9 +234,9 @@ void SigningWidget::ReadDocument() {
 }
 
 void SigningWidget::ShowDocument(DocumentReading reading) {
-    read_generation_ = state_->Generation();
     reading_failed_ = reading.failed;
     if (reading.failed) {
+        read_generation_ = state_->Generation();
         facts_->clear();
         summary_->setText(tr("This document is too large to be read here."));
         document_view_->setCurrentWidget(summary_);
@@ -246,41 +244,67 @@ void SigningWidget::ShowDocument(DocumentReading reading) {
         return;
     }
     const pdf::DocumentFacts& facts = reading.facts;
+    const bool filling = reading.text != nullptr;
     facts_->setText(
         SigningTexts::DocumentFacts(reading.type, facts.size, QString::fromLatin1(facts.sha256)));
     if (reading.pdf) {
         pdf_ = std::move(reading.pdf);
+        page_count_ = reading.pages;
         existing_signatures_ = reading.existing_signatures;
+        // Until its first page is drawn the document is not on screen.
+        page_image_->setText(tr("Reading the document…"));
         document_view_->setCurrentWidget(pdf_view_);
         ShowPage();
     } else if (facts.kind == pdf::DocumentKind::kPdf) {
         summary_->setText(tr("This PDF document cannot be shown."));
         document_view_->setCurrentWidget(summary_);
     } else if (reading.text) {
-        ShowText(*reading.text);
+        ShowText(std::move(reading.text));
     } else {
         summary_->setText(tr("This document cannot be shown: check its type, size and SHA-256."));
         document_view_->setCurrentWidget(summary_);
     }
+    // A PDF is on screen once its first page is drawn, text once it is whole in the view.
+    if (!pdf_ && !filling)
+        read_generation_ = state_->Generation();
     document_notes_ = reading.notes.join(QLatin1Char('\n'));
     SetStatus(status_message_);
     ShowOutput();
     UpdateControls();
 }
 
-void SigningWidget::ShowText(const pdf::VisibleText& visible) {
+void SigningWidget::ShowText(std::shared_ptr<const std::vector<TextPiece>> text) {
+    text_view_->clear();
+    document_view_->setCurrentWidget(text_view_);
+    FillText(std::move(text), 0);
+}
+
+void SigningWidget::FillText(std::shared_ptr<const std::vector<TextPiece>> text, std::size_t next) {
     QTextCharFormat plain;
     QTextCharFormat mark;
     mark.setBackground(palette().color(QPalette::Highlight));
     mark.setForeground(palette().color(QPalette::HighlightedText));
-    text_view_->clear();
     QTextCursor cursor(text_view_->document());
+    cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    for (const pdf::TextRun& run : visible.runs)
-        cursor.insertText(FromUtf8(run.text), run.mark ? mark : plain);
+    for (qsizetype filled = 0; next < text->size() && filled < kTextCharsPerTurn; ++next) {
+        const TextPiece& piece = (*text)[next];
+        cursor.insertText(piece.text, piece.mark ? mark : plain);
+        filled += piece.text.size();
+    }
     cursor.endEditBlock();
-    text_view_->moveCursor(QTextCursor::Start);
-    document_view_->setCurrentWidget(text_view_);
+    if (next < text->size()) {
+        // The rest after the window has drawn and taken its input, unless another document
+        // came meanwhile.
+        QTimer::singleShot(0, this,
+                           [this, text = std::move(text), next, generation = state_->Generation()] {
+                               if (generation == state_->Generation())
+                                   FillText(text, next);
+                           });
+        return;
+    }
+    read_generation_ = state_->Generation();
+    UpdateControls();
 }
 
 void SigningWidget::SetStatus(const QString& message) {
@@ -297,26 +321,54 @@ void SigningWidget::ShowPage() {
     // Fitting the width, a scroll bar that came and went would change the width to fit.
     pdf_area_->setVerticalScrollBarPolicy(state_->view.fit_width ? Qt::ScrollBarAlwaysOn
                                                                  : Qt::ScrollBarAsNeeded);
-    const int count = pdf_->numPages();
-    page_ = std::clamp(page_, 0, count - 1);
-    const QString page_number = tr("Page %1 of %2").arg(page_ + 1).arg(count);
-    page_number_->setText(page_number);
+    page_ = std::clamp(page_, 0, page_count_ - 1);
+    page_number_->setText(PageNumberText(page_));
     previous_page_->setEnabled(page_ > 0);
-    next_page_->setEnabled(page_ < count - 1);
-    const std::unique_ptr<Poppler::Page> page = pdf_->page(page_);
-    const QSizeF points = page ? page->pageSizeF() : QSizeF();
-    if (points.isEmpty()) {
+    next_page_->setEnabled(page_ < page_count_ - 1);
+    wanted_page_ = {.page = page_,
+                    .fit_width = state_->view.fit_width,
+                    .viewport_width = pdf_area_->viewport()->width(),
+                    .dpi = logicalDpiX() * state_->view.zoom};
+    if (!drawing_)
+        DrawPage();
+}
+
+QString SigningWidget::PageNumberText(int page) const {
+    return tr("Page %1 of %2").arg(page + 1).arg(page_count_);
+}
+
+void SigningWidget::DrawPage() {
+    drawing_ = true;
+    state_->RunOnWorker(mailbox_, [this, pdf = pdf_, request = wanted_page_] {
+        auto rendered = std::make_shared<RenderedPage>(RenderPage(*pdf, request));
+        return [this, pdf, rendered] {
+            drawing_ = false;
+            // Another document, page or size asked for meanwhile is drawn next; a drawing
+            // that is no longer wanted is not shown.
+            if (pdf != pdf_ || rendered->request != wanted_page_) {
+                if (pdf_)
+                    DrawPage();
+                return;
+            }
+            PutPage(*rendered);
+        };
+    });
+}
+
+void SigningWidget::PutPage(const RenderedPage& rendered) {
+    if (rendered.image.isNull()) {
         page_image_->setText(tr("This page cannot be shown"));
-        return;
+    } else {
+        page_image_->setPixmap(QPixmap::fromImage(rendered.image));
+        AccessibleTexts::DescribePage(page_image_, PageNumberText(rendered.request.page),
+                                      rendered.text);
+        page_image_->resize(rendered.image.size());
     }
-    const double dpi = state_->view.fit_width
-                           ? pdf_area_->viewport()->width() * 72.0 / points.width()
-                           : logicalDpiX() * state_->view.zoom;
-    const QImage image =
-        page->renderToImage(std::clamp(dpi, 4.0, 1200.0), std::clamp(dpi, 4.0, 1200.0));
-    page_image_->setPixmap(QPixmap::fromImage(image));
-    AccessibleTexts::DescribePage(page_image_, page_number, page->text(QRectF()));
-    page_image_->resize(image.size());
+    // The document is on screen: it may be signed now.
+    if (read_generation_ != state_->Generation()) {
+        read_generation_ = state_->Generation();
+        UpdateControls();
+    }
 }
 
 void SigningWidget::ShowOutput() {

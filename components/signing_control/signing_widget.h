@@ -13,6 +13,7 @@
 
 #include "components/pdf/document_kind.h"
 #include "components/signing_control/document_reading.h"
+#include "components/signing_control/page_rendering.h"
 #include "components/signing_control/pin_prompt.h"
 #include "components/signing_control/signing_state.h"
 #include "components/signing_control/worker_thread.h"
@@ -49,9 +50,16 @@ class SigningWidget final : public QWidget {
     // Reads the loaded document on the worker and shows it when read.
     void ReadDocument();
     void ShowDocument(DocumentReading reading);
-    // Shows text with every character that draws nothing or moves text shown by its mark.
-    void ShowText(const pdf::VisibleText& visible);
+    // Shows text with every character that draws nothing or moves text shown by its mark, a
+    // part at each turn of the event loop.
+    void ShowText(std::shared_ptr<const std::vector<TextPiece>> text);
+    void FillText(std::shared_ptr<const std::vector<TextPiece>> text, std::size_t next);
+    // Shows the page number and has the page drawn on the worker, one drawing at a time: while
+    // one is on its way, only the last page or size asked for is drawn after it.
     void ShowPage();
+    void DrawPage();
+    void PutPage(const RenderedPage& rendered);
+    QString PageNumberText(int page) const;
     // The status line: what the document view leaves out, if anything, then `message`.
     void SetStatus(const QString& message);
     // What signing makes of the document, and the signatures a PDF holds already.
@@ -89,8 +97,13 @@ class SigningWidget final : public QWidget {
     QLabel* summary_;
     QLabel* facts_;
     QLabel* output_;
+    // Only the worker uses the document; the window's thread keeps it for the worker's next
+    // drawing.
     std::shared_ptr<Poppler::Document> pdf_;
+    int page_count_ = 0;
     int page_ = 0;
+    PageRequest wanted_page_;
+    bool drawing_ = false;
 
     QGroupBox* certificate_box_;
     QLabel* certificate_text_;

@@ -98,6 +98,8 @@ class Win32Dialog final : public DialogWindow {
         BringWindowToTop(window_);
     }
 
+    void Hide() override { ShowWindow(window_, SW_HIDE); }
+
     bool DestroyChild(WindowHandle window) override { return DestroyWindow(ToHwnd(window)) != 0; }
 
   private:

@@ -55,6 +55,7 @@ class ControlTest : public SigningControlTest {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return !Child<QLabel>("documentFacts")->text().startsWith("Reading") &&
+                       !Child<QLabel>("page")->text().startsWith("Reading") &&
                        !Child<QLabel>("certificate")->text().startsWith("Reading");
             },
             20000));

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "contracts/isigned_document_parts.h"
@@ -55,10 +56,12 @@ TEST_F(ControlSettings, FirstPageAndZoomPlaceThePdf) {
     // A4 is 595 points wide: at factor 2 the page is twice its width at the screen's density.
     ASSERT_EQ(control->SetZoom(0, 2.0), S_OK);
     const int natural = static_cast<int>(595 * widget->logicalDpiX() / 72.0);
-    EXPECT_NEAR(Child<QLabel>("page")->width(), 2 * natural, 2);
+    auto* page = Child<QLabel>("page");
+    // The page is drawn on the worker and shown when it comes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(page->width() - 2 * natural) <= 2; }, 20000));
     ASSERT_EQ(control->SetZoom(1, 0.0), S_OK);
-    QApplication::processEvents();
-    EXPECT_EQ(Child<QLabel>("page")->width(), Child<QLabel>("page")->parentWidget()->width());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return page->width() == page->parentWidget()->width(); }, 20000));
 
     for (const auto& [mode, factor] : {std::pair{0, 0.0}, {0, -1.0}, {0, 100.0}, {2, 1.0}}) {
         EXPECT_EQ(control->SetZoom(mode, factor), E_INVALIDARG);

@@ -1,14 +1,18 @@
 // What the control shows of a document is what is signed: the view it draws the document in,
 // what that view leaves out, and the facts it always shows.
 #include <QLocale>
+#include <QObject>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtTest/QTest>
 
 #include <gmock/gmock.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/pdf/pdf_fixtures.h"
 #include "tests/signing_control/control_fixture.h"
@@ -138,6 +142,35 @@ TEST_F(DocumentView, MarksCharactersThatHideOrReorderText) {
 
     ASSERT_EQ(Load(ToBytes("Plain text\r\nwith \u00E9 and \t tabs\n")), S_OK);
     EXPECT_THAT(Status(), Not(HasSubstr("The text holds")));
+}
+
+TEST_F(DocumentView, FillsALargeTextInPartsAndSignsOnlyOnceItIsWhole) {
+    // Over half a million characters, a right-to-left override near the end.
+    std::string text;
+    while (text.size() < 600 * 1024)
+        text += "The quick brown fox jumps over the lazy dog, at " + std::to_string(text.size()) +
+                ".\n";
+    const int override_at = static_cast<int>(text.size()) + 7;
+    text += "price: \u202E0001\n";
+    auto* view = Child<QPlainTextEdit>("text");
+    auto* sign = Child<QPushButton>("sign");
+    // Each part put into the view, and whether Sign was enabled then.
+    std::vector<std::pair<int, bool>> parts;
+    QObject::connect(view, &QPlainTextEdit::textChanged, [&] {
+        if (!view->document()->isEmpty())
+            parts.emplace_back(view->document()->characterCount(), sign->isEnabled());
+    });
+    ASSERT_EQ(Load(ToBytes(text)), S_OK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sign->isEnabled(); }, 20000));
+
+    // Not EXPECT_EQ: a difference would print the whole text.
+    EXPECT_TRUE(Text() == text.substr(0, override_at) + "[U+202E]0001\n");
+    EXPECT_TRUE(DrawnAsMark(override_at, 8));
+    ASSERT_GT(parts.size(), 2u);
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        EXPECT_LT(parts[i].first, parts[i + 1].first);
+        EXPECT_FALSE(parts[i].second) << "Sign was enabled with part " << i << " in the view";
+    }
 }
 
 TEST_F(DocumentView, AlwaysShowsTypeSizeAndSha256) {

@@ -150,6 +150,7 @@ class FakeWindow : public DialogWindow {
     }
     void EndDialog(int result) override { end_results.push_back(result); }
     void BringToFront() override { brought_to_front = true; }
+    void Hide() override { hidden = true; }
     bool DestroyChild(WindowHandle window) override {
         destroyed.push_back(window);
         return true;
@@ -172,6 +173,7 @@ class FakeWindow : public DialogWindow {
     std::vector<int> end_results;
     std::vector<WindowHandle> destroyed;
     bool brought_to_front = false;
+    bool hidden = false;
 
   private:
     char handles[3] = {};
@@ -425,6 +427,8 @@ TEST_P(OkCommand, ReplacesTheBufferOnlyWithAWholeDocument) {
     Dialog().OnInitDialog(window);
     EXPECT_CALL(control, SaveDocument(_)).WillOnce(Invoke([&](VARIANT* document) {
         EXPECT_EQ(document->vt, VT_EMPTY);
+        // The window is gone before the document is handed over.
+        EXPECT_TRUE(window.hidden);
         if (c.saved) {
             SAFEARRAY* array =
                 SafeArrayCreateVector(VT_UI1, c.lower_bound, static_cast<ULONG>(c.saved->size()));

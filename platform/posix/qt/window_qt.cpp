@@ -266,6 +266,10 @@ class QtDialog final : public QDialog, public DialogWindow {
         }
     }
 
+    // A modal dialog hidden leaves its event loop: the handler ends the dialog before control
+    // returns to it.
+    void Hide() override { hide(); }
+
     bool DestroyChild(WindowHandle window) override {
         QWidget* widget = ToWidget(window);
         if (!widget || widget->parentWidget() != this)
