@@ -160,10 +160,10 @@ void CHostDlg::OnCommand(DialogWindow& window, int id) {
 }
 
 // The signed document replaces the buffer only once it has arrived whole; until then the
-// buffer keeps the document the user was shown. A control that signed the buffer's bytes in
-// place hands back only what surrounds them, so the document is not copied again. Every way
-// out of here ends the dialog, so its window goes at once rather than stand unanswering while
-// the document is handed over.
+// buffer keeps the document the user was shown. Every way out of here ends the dialog, so its
+// window goes at once rather than stand unanswering while a large document is handed over. A
+// control that signed the buffer's bytes in place hands back only what surrounds them, so the
+// document is not copied again.
 void CHostDlg::OnOk(DialogWindow& window) {
     window.Hide();
     if (const HRESULT parts = StoreSignedParts(window); parts != S_FALSE) {

@@ -1,5 +1,6 @@
 #include "components/signing_control/signing_widget.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include "components/signing_control/page_rendering.h"
 #include "components/signing_control/pin_field.h"
 #include "components/signing_control/signing_texts.h"
+#include "platform/posix/qt/control_widget.h"
 
 namespace torvel::signing_control {
 namespace {
@@ -475,6 +477,7 @@ void SigningWidget::Signed(SignOutcome outcome) {
     }
     state_->Accept(std::move(*outcome.signed_document));
     UpdateControls();
+    QCoreApplication::postEvent(window(), new QEvent(kControlChangedEvent));
     // The certificate that signed, which the login may have shown to be another one.
     const auto facts = FactsOf(state_->Result()->certificate);
     if (facts)

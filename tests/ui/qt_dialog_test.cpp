@@ -17,6 +17,7 @@
 
 #include "platform/com.h"
 #include "platform/control_hosting.h"
+#include "platform/posix/qt/control_widget.h"
 #include "tests/support/env_guard.h"
 #include "tests/ui/vector_buffer.h"
 #include "ui/host_dlg.h"
@@ -124,6 +125,28 @@ TEST_F(QtSigningDialog, OkIsEnabledAtTheFirstReadyTickAndReplacesTheBuffer) {
     EXPECT_FALSE(dialog.Error());
     // The control is ready after 200 ms, the first tick comes after a second.
     EXPECT_GE(enabled_after, std::chrono::milliseconds(900));
+}
+
+// A control that tells its window it changed has IsReady asked at once, without waiting for the
+// timer's second.
+TEST_F(QtSigningDialog, ControlsChangeAsksReadyAtOnce) {
+    EnvGuard ready("TORVELHOST_TEST_CONTROL_READY_MS", "0");
+    bool told = false;
+    const int result = Run([&](QDialog* shown) {
+        QPushButton* ok = Button(shown, "OK");
+        if (told) {
+            ok->click();
+            return;
+        }
+        told = true;
+        EXPECT_FALSE(ok->isEnabled());
+        QEvent changed(kControlChangedEvent);
+        QCoreApplication::sendEvent(shown, &changed);
+        EXPECT_TRUE(ok->isEnabled());
+    });
+    EXPECT_TRUE(told);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(buffer.bytes, ToBytes("signed:hello"));
 }
 
 TEST_F(QtSigningDialog, EscapeAndCloseBoxCancel) {

@@ -2,6 +2,8 @@
 // interface it offers IControlWidget, and the dialog's host window asks it for a Qt widget.
 #pragma once
 
+#include <QEvent>
+
 #include "platform/com.h"
 #include "platform/guid.h"
 #include "platform/interface.h"
@@ -15,5 +17,11 @@ struct IControlWidget : IUnknown {
     // host window lays the widget out over its whole area.
     TORVEL_SLOT(3, CreateWidget, (QWidget * parent, QWidget** widget));
 };
+
+// Posted by a control's widget to its window when the control changed in a way the dialog
+// looks for on its timer (it became ready): the window runs its timers' handlers at once rather
+// than at their next tick, so OK is not a second late.
+inline constexpr QEvent::Type kControlChangedEvent =
+    static_cast<QEvent::Type>(QEvent::User + 0x7C1);
 
 TORVEL_DECLARE_IID(IControlWidget, "{C9A3A5AD-9B3F-4FB2-A5D6-A81A6602939D}")

@@ -282,6 +282,16 @@ class QtDialog final : public QDialog, public DialogWindow {
 
   protected:
     // A component that chose another language installs its texts; the buttons follow.
+    bool event(QEvent* event) override {
+        if (event->type() != kControlChangedEvent)
+            return QDialog::event(event);
+        for (const auto& [id, timer] : timers_) {
+            if (!ended_ && timer->isActive())
+                handler_.OnTimer(*this, id);
+        }
+        return true;
+    }
+
     void changeEvent(QEvent* event) override {
         QDialog::changeEvent(event);
         if (event->type() == QEvent::LanguageChange) {
