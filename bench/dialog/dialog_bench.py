@@ -22,9 +22,10 @@ and memory are the best of the rounds, the longest ping the worst. Every signed 
 checked after the round: a PDF with pdfsig and qpdf --check, a CMS with openssl cms -verify.
 
 With --guard the exit status is 1 when the peak memory is over twice the document plus 64 MiB
-or a ping waited over 100 ms: targets that a busy machine does not move, or (the ping) only
-once it runs several times more work than it has processors. Times are printed only. Exit
-status 77 when Xvfb, xdotool or SoftHSM2 are missing.
+or a ping waited over 100 ms, or the window answered none: targets that a busy machine does
+not move. The ping's wait is not judged while the load average is over the number of
+processors, where any thread may wait that long for one. Times are printed only. Exit status 77
+when Xvfb, xdotool or SoftHSM2 are missing.
 
 The ping tool takes the window manager's place on the server (the answers go to the one client
 that redirects the root window's children), so the dialog is mapped and configured by it.
@@ -382,6 +383,7 @@ def main():
     log = open(os.path.join(work, "xvfb.log"), "w")
     server = XServer(log)
     failed = []  # over a guarded target
+    unjudged = []  # a late ping on a machine busier than its processors
     broken = []  # not signed, or not verified
     details = {}
     try:
@@ -451,8 +453,16 @@ def main():
             if peak > memory_limit:
                 failed.append(f"{name}: peak memory {peak / MIB:.0f} MiB is over "
                               f"{memory_limit / MIB:.0f} MiB")
-            if best.get("ping", 0) > PING_TARGET_MS:
-                failed.append(f"{name}: the window did not answer for {best['ping']:.0f} ms")
+            if best.get("unanswered"):
+                failed.append(f"{name}: the window answered no ping")
+            elif best.get("ping", 0) > PING_TARGET_MS:
+                late = f"{name}: the window did not answer for {best['ping']:.0f} ms"
+                # Beyond its processors a machine keeps any thread waiting that long.
+                load = os.getloadavg()[0]
+                if load > os.cpu_count():
+                    unjudged.append(f"{late}, at load {load:.1f} on {os.cpu_count()} processors")
+                else:
+                    failed.append(late)
         print(f"targets: time to window <= {WINDOW_TARGET}x, PIN to reply <= {SIGN_TARGET}x "
               f"(on 64 MiB), peak memory <= {MEMORY_FACTOR}x the document + "
               f"{MEMORY_SPARE // MIB} MiB, longest ping <= {PING_TARGET_MS} ms")
@@ -460,6 +470,8 @@ def main():
             print(f"  {name}: {detail}")
         for failure in failed:
             print("  over target: " + failure)
+        for failure in unjudged:
+            print("  over target, not guarded: " + failure)
         for failure in broken:
             print("  FAILED: " + failure)
     finally:
