@@ -14,18 +14,18 @@ same run, and the ratio between them:
 
   python3 bench/dialog/dialog_bench.py [--build build/default] [--rounds 3]
                                        [--documents one-page,text-2000,image-64,random-64]
-                                       [--guard]
+                                       [--guard [memory,ping]]
 
 Documents: a one-page PDF; a PDF of 2,000 pages of text; a PDF of four pages of random images
 (64 MiB; image-N for N MiB); random bytes (random-N MiB), which are signed into a CMS. Times
 and memory are the best of the rounds, the longest ping the worst. Every signed document is
 checked after the round: a PDF with pdfsig and qpdf --check, a CMS with openssl cms -verify.
 
-With --guard the exit status is 1 when the peak memory is over twice the document plus 64 MiB
-or a ping waited over 100 ms, or the window answered none: targets that a busy machine does
-not move. The ping's wait is not judged while the load average is over the number of
-processors, where any thread may wait that long for one. Times are printed only. Exit status 77
-when Xvfb, xdotool or SoftHSM2 are missing.
+With --guard the exit status is 1 when the peak memory is over twice the document plus 64 MiB,
+or a ping waited over 100 ms or the window answered none: targets that a busy machine does not
+move (--guard memory or --guard ping checks one of them). The ping's wait is not judged while
+the load average is over the number of processors, where any thread may wait that long for
+one. Times are printed only. Exit status 77 when Xvfb, xdotool or SoftHSM2 are missing.
 
 The ping tool takes the window manager's place on the server (the answers go to the one client
 that redirects the root window's children), so the dialog is mapped and configured by it.
@@ -367,7 +367,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(SOURCE, "build", "default"))
     parser.add_argument("--documents", default="one-page,text-2000,image-64,random-64")
     parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--guard", action="store_true")
+    parser.add_argument("--guard", nargs="?", const="memory,ping", default="",
+                        help="the targets whose miss fails the run: memory, ping or both")
     args = parser.parse_args()
     args.host = os.path.join(args.build, "torvelhost")
     args.ping = os.path.join(args.build, "bench", "dialog", "window_ping")
@@ -451,10 +452,10 @@ def main():
                   f" | {ping_text(best):>12} |")
             memory_limit = MEMORY_FACTOR * size + MEMORY_SPARE
             if peak > memory_limit:
-                failed.append(f"{name}: peak memory {peak / MIB:.0f} MiB is over "
-                              f"{memory_limit / MIB:.0f} MiB")
+                failed.append(("memory", f"{name}: peak memory {peak / MIB:.0f} MiB is over "
+                              f"{memory_limit / MIB:.0f} MiB"))
             if best.get("unanswered"):
-                failed.append(f"{name}: the window answered no ping")
+                failed.append(("ping", f"{name}: the window answered no ping"))
             elif best.get("ping", 0) > PING_TARGET_MS:
                 late = f"{name}: the window did not answer for {best['ping']:.0f} ms"
                 # Beyond its processors a machine keeps any thread waiting that long.
@@ -462,13 +463,13 @@ def main():
                 if load > os.cpu_count():
                     unjudged.append(f"{late}, at load {load:.1f} on {os.cpu_count()} processors")
                 else:
-                    failed.append(late)
+                    failed.append(("ping", late))
         print(f"targets: time to window <= {WINDOW_TARGET}x, PIN to reply <= {SIGN_TARGET}x "
               f"(on 64 MiB), peak memory <= {MEMORY_FACTOR}x the document + "
               f"{MEMORY_SPARE // MIB} MiB, longest ping <= {PING_TARGET_MS} ms")
         for name, detail in details.items():
             print(f"  {name}: {detail}")
-        for failure in failed:
+        for _, failure in failed:
             print("  over target: " + failure)
         for failure in unjudged:
             print("  over target, not guarded: " + failure)
@@ -478,7 +479,8 @@ def main():
         server.close()
         log.close()
         shutil.rmtree(work, ignore_errors=True)
-    return 1 if broken or (args.guard and failed) else 0
+    guarded = args.guard.split(",")
+    return 1 if broken or any(target in guarded for target, _ in failed) else 0
 
 
 if __name__ == "__main__":
