@@ -342,6 +342,12 @@ class TestPki:
         class Server(http.server.ThreadingHTTPServer):
             daemon_threads = True
 
+            def handle_error(self, request, client_address):
+                # A client that gives up on the slow or oversized answers hangs up mid-reply,
+                # which is what those tests ask for, not an error of the server.
+                if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+                    super().handle_error(request, client_address)
+
         self.server = Server(("127.0.0.1", 0), Handler)
         self.base = "http://127.0.0.1:%d" % self.server.server_address[1]
         self.tls_server = Server(("127.0.0.1", 0), Handler)
