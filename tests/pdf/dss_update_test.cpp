@@ -26,7 +26,8 @@ PdfBytes Blob(const std::string& text) {
 }
 
 // Binary data with the words that end a stream and a file, which only /Length tells apart.
-const PdfBytes kCertificate = Blob(std::string("\x30\x82\x00\x00\nendstream\nendobj\n%%EOF\n", 33));
+constexpr char kCertificateText[] = "\x30\x82\x00\x00\nendstream\nendobj\n%%EOF\n";
+const PdfBytes kCertificate = Blob(std::string(kCertificateText, sizeof kCertificateText - 1));
 const PdfBytes kOcsp = Blob(std::string("ocsp\0\xFF\r\n", 8));
 const PdfBytes kCrl = Blob("crl");
 const PdfBytes kSecondCertificate = Blob("another certificate");
