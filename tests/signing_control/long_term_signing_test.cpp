@@ -20,6 +20,7 @@
 #include "tests/digest/test_tokens.h"
 #include "tests/pdf/cms_check.h"
 #include "tests/pdf/pdf_fixtures.h"
+#include "tests/signing_control/long_term_checks.h"
 #include "tests/support/host_process.h"
 
 namespace torvel::test {
@@ -35,7 +36,6 @@ using ::testing::HasSubstr;
 constexpr std::time_t kSigningTime = 1709296496;
 // What the signing flow keeps in /Contents for a token.
 constexpr std::size_t kTokenRoom = 16 * 1024;
-constexpr char kOpenssl[] = "/usr/bin/openssl";
 
 std::string Text(std::span<const std::uint8_t> bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -141,33 +141,6 @@ class OfflineAuthority {
 const OfflineAuthority& Authority() {
     static const OfflineAuthority* authority = new OfflineAuthority;
     return *authority;
-}
-
-// The signer's signature value and its time-stamp token, empty when it has none.
-struct SignerTimeStamp {
-    Bytes signature_value;
-    Bytes token;
-};
-
-SignerTimeStamp TimeStampOf(std::span<const std::uint8_t> cms_der) {
-    SignerTimeStamp found;
-    const unsigned char* p = cms_der.data();
-    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(
-        d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(cms_der.size())), &CMS_ContentInfo_free);
-    STACK_OF(CMS_SignerInfo)* infos = cms ? CMS_get0_SignerInfos(cms.get()) : nullptr;
-    if (!infos || sk_CMS_SignerInfo_num(infos) != 1)
-        return found;
-    CMS_SignerInfo* info = sk_CMS_SignerInfo_value(infos, 0);
-    const ASN1_OCTET_STRING* value = CMS_SignerInfo_get0_signature(info);
-    found.signature_value.assign(value->data, value->data + value->length);
-    const int at = CMS_unsigned_get_attr_by_NID(info, NID_id_smime_aa_timeStampToken, -1);
-    if (at < 0)
-        return found;
-    const ASN1_TYPE* token = X509_ATTRIBUTE_get0_type(CMS_unsigned_get_attr(info, at), 0);
-    if (token && token->type == V_ASN1_SEQUENCE)
-        found.token.assign(token->value.sequence->data,
-                           token->value.sequence->data + token->value.sequence->length);
-    return found;
 }
 
 // The signed PDF as pieces whose body borrows `pdf`, and what SignPdf tells of it.
