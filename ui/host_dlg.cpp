@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "contracts/control_settings.h"
+#include "contracts/ilent_document.h"
 #include "contracts/isigned_document_parts.h"
 #include "ui/dialog_resource.h"
 
@@ -91,10 +92,14 @@ HRESULT CHostDlg::StartControl(ISigningControl& control) const {
             return control.SetCertificateFilter(kFilterKeyUsage, filter.Get());
         },
         [&] {
-            // Lent, not copied: the control copies what it keeps.
+            // Lent, not copied: a control that reads it in place keeps it so for as long as it
+            // is held, any other copies what it keeps.
             const LentBytes document(m_pBuffer->Bytes());
             if (document.IsEmpty())
                 return E_OUTOFMEMORY;
+            ComPtr<ILentDocument> lent;
+            if (SUCCEEDED(control.QueryInterface(IID_ILentDocument, lent.PutVoid())) && lent)
+                return lent->LoadLentDocument(document.Get());
             return control.LoadDocument(document.Get());
         },
     };
@@ -163,63 +168,67 @@ void CHostDlg::OnCommand(DialogWindow& window, int id) {
 // buffer keeps the document the user was shown. Every way out of here ends the dialog, so its
 // window goes at once rather than stand unanswering while a large document is handed over. A
 // control that signed the buffer's bytes in place hands back only what surrounds them, so the
-// document is not copied again.
+// document is not copied again. The control goes before the buffer changes: one that was lent
+// the buffer may read it for as long as it is held.
 void CHostDlg::OnOk(DialogWindow& window) {
     window.Hide();
-    if (const HRESULT parts = StoreSignedParts(window); parts != S_FALSE) {
-        if (SUCCEEDED(parts))
-            window.EndDialog(kIdOk);
-        return;
-    }
-    ComPtr<ISigningControl> control;
-    HRESULT hr = QueryControl(&control);
+    Variant head;
+    Variant tail;
     Variant document;
-    if (SUCCEEDED(hr))
-        hr = control->SaveDocument(document.Put());
+    HRESULT hr = SaveSignedParts(&head, &tail);
+    const bool surrounds = hr == S_OK;
+    if (hr == S_FALSE)
+        hr = SaveSignedDocument(&document);
+    ReleaseControl(window);
     if (FAILED(hr)) {
         Fail(window, {DialogError::Kind::kControlCall, hr, {}});
         return;
     }
-    const auto bytes = ByteArrayView::Of(document.Get());
-    if (!bytes) {
-        Fail(window, {DialogError::Kind::kControlCall, DISP_E_TYPEMISMATCH, {}});
-        return;
-    }
-    if (!Store(window, bytes->Bytes().size(), [&] { return m_pBuffer->Assign(bytes->Bytes()); }))
-        return;
-    window.EndDialog(kIdOk);
+    if (surrounds ? StoreParts(window, head, tail) : StoreDocument(window, document))
+        window.EndDialog(kIdOk);
 }
 
-HRESULT CHostDlg::StoreSignedParts(DialogWindow& window) {
+HRESULT CHostDlg::SaveSignedParts(Variant* head, Variant* tail) const {
     ComPtr<ISignedDocumentParts> parts;
     if (!m_pControl || FAILED(m_pControl.As(&parts)) || !parts)
         return S_FALSE;
     // Lent, as for LoadDocument: the control compares it with the document it signed.
     const LentBytes document(m_pBuffer->Bytes());
-    if (document.IsEmpty()) {
-        Fail(window, {DialogError::Kind::kControlCall, E_OUTOFMEMORY, {}});
+    if (document.IsEmpty())
         return E_OUTOFMEMORY;
-    }
-    Variant head;
-    Variant tail;
-    HRESULT hr = parts->SaveDocumentParts(document.Get(), head.Put(), tail.Put());
-    if (hr == S_FALSE)
-        return S_FALSE;
+    return parts->SaveDocumentParts(document.Get(), head->Put(), tail->Put());
+}
+
+HRESULT CHostDlg::SaveSignedDocument(Variant* document) const {
+    ComPtr<ISigningControl> control;
+    HRESULT hr = QueryControl(&control);
+    if (SUCCEEDED(hr))
+        hr = control->SaveDocument(document->Put());
+    return hr;
+}
+
+bool CHostDlg::StoreParts(DialogWindow& window, const Variant& head, const Variant& tail) {
     const auto head_bytes = ByteArrayView::Of(head.Get());
     const auto tail_bytes = ByteArrayView::Of(tail.Get());
-    if (SUCCEEDED(hr) && (!head_bytes || !tail_bytes))
-        hr = DISP_E_TYPEMISMATCH;
-    if (FAILED(hr)) {
-        Fail(window, {DialogError::Kind::kControlCall, hr, {}});
-        return hr;
+    if (!head_bytes || !tail_bytes) {
+        Fail(window, {DialogError::Kind::kControlCall, DISP_E_TYPEMISMATCH, {}});
+        return false;
     }
     const std::size_t held = m_pBuffer->Bytes().size();
     const std::size_t added = head_bytes->Bytes().size() + tail_bytes->Bytes().size();
     const std::size_t size = added > SIZE_MAX - held ? SIZE_MAX : held + added;
-    if (!Store(window, size,
-               [&] { return m_pBuffer->Surround(head_bytes->Bytes(), tail_bytes->Bytes()); }))
-        return E_FAIL;
-    return S_OK;
+    return Store(window, size,
+                 [&] { return m_pBuffer->Surround(head_bytes->Bytes(), tail_bytes->Bytes()); });
+}
+
+bool CHostDlg::StoreDocument(DialogWindow& window, const Variant& document) {
+    const auto bytes = ByteArrayView::Of(document.Get());
+    if (!bytes) {
+        Fail(window, {DialogError::Kind::kControlCall, DISP_E_TYPEMISMATCH, {}});
+        return false;
+    }
+    return Store(window, bytes->Bytes().size(),
+                 [&] { return m_pBuffer->Assign(bytes->Bytes()); });
 }
 
 bool CHostDlg::Store(DialogWindow& window, std::size_t size, const std::function<bool()>& store) {
@@ -235,6 +244,10 @@ bool CHostDlg::Store(DialogWindow& window, std::size_t size, const std::function
 }
 
 void CHostDlg::OnDestroy(DialogWindow& window) {
+    ReleaseControl(window);
+}
+
+void CHostDlg::ReleaseControl(DialogWindow& window) {
     m_pControl.Reset();
     if (m_wndActiveX && window.DestroyChild(m_wndActiveX))
         m_wndActiveX = nullptr;

@@ -30,7 +30,9 @@ struct DialogError {
     std::string message;
 };
 
-// The buffer whose bytes the control is shown and which the signed document replaces.
+// The buffer whose bytes the control is shown and which the signed document replaces. Its
+// bytes stay where they are, unchanged, for as long as the dialog runs: the control may be lent
+// them. Only the dialog changes them, through Assign or Surround, once the control is gone.
 class DocumentBuffer {
   public:
     virtual std::span<const std::uint8_t> Bytes() const = 0;
@@ -72,8 +74,13 @@ class CHostDlg : public DialogHandler {
     void Layout(DialogWindow& window);
     void OnOk(DialogWindow& window);
     // The signed document as the parts around the buffer's bytes, when the control offers
-    // them: S_OK once the buffer holds it, S_FALSE when the control has no such parts.
-    HRESULT StoreSignedParts(DialogWindow& window);
+    // them: S_OK with the parts, S_FALSE when the control has no such parts.
+    HRESULT SaveSignedParts(Variant* head, Variant* tail) const;
+    HRESULT SaveSignedDocument(Variant* document) const;
+    // The signed document into the buffer, as its parts around the buffer's bytes or whole;
+    // false once the failure is recorded.
+    bool StoreParts(DialogWindow& window, const Variant& head, const Variant& tail);
+    bool StoreDocument(DialogWindow& window, const Variant& document);
     // Stores `size` bytes with `store`, or records why they do not fit.
     bool Store(DialogWindow& window, std::size_t size, const std::function<bool()>& store);
     // The control's interface, queried afresh; fails with E_POINTER when there is no control
@@ -81,6 +88,8 @@ class CHostDlg : public DialogHandler {
     HRESULT QueryControl(ComPtr<ISigningControl>* control) const;
     // Calls the start-up settings and loads the document; the first failing status.
     HRESULT StartControl(ISigningControl& control) const;
+    // Lets go of the control and the window that hosts it.
+    void ReleaseControl(DialogWindow& window);
     // Records the first error and ends the dialog.
     void Fail(DialogWindow& window, DialogError error);
 

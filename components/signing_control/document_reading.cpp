@@ -17,7 +17,7 @@ namespace torvel::signing_control {
 namespace {
 
 // Borrows the bytes; for calls that only read them at once.
-QByteArray BorrowByteArray(const Bytes& bytes) {
+QByteArray BorrowByteArray(std::span<const std::uint8_t> bytes) {
     return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                    static_cast<qsizetype>(bytes.size()));
 }
@@ -42,7 +42,7 @@ std::shared_ptr<const std::vector<TextPiece>> Pieces(const pdf::VisibleText& vis
     return pieces;
 }
 
-QString TypeText(const pdf::DocumentFacts& facts, const Bytes& document) {
+QString TypeText(const pdf::DocumentFacts& facts, std::span<const std::uint8_t> document) {
     const QMimeDatabase database;
     const std::string_view media = pdf::MediaTypeOf(facts.kind);
     const QString name = QString::fromLatin1(media.data(), static_cast<qsizetype>(media.size()));
@@ -56,15 +56,15 @@ QString TypeText(const pdf::DocumentFacts& facts, const Bytes& document) {
 // Poppler's document over a device that reads the bytes in place (loadFromData would copy
 // them), with the device and the bytes it borrows kept alive as long as the document.
 struct InPlacePdf {
-    std::shared_ptr<const Bytes> bytes;
+    std::shared_ptr<const DocumentBytes> bytes;
     QBuffer device;
     std::unique_ptr<Poppler::Document> document;  // declared last, so it goes first
 };
 
-void ReadPdf(std::shared_ptr<const Bytes> document, DocumentReading& reading) {
+void ReadPdf(std::shared_ptr<const DocumentBytes> document, DocumentReading& reading) {
     auto held = std::make_shared<InPlacePdf>();
     held->bytes = std::move(document);
-    held->device.setData(BorrowByteArray(*held->bytes));
+    held->device.setData(BorrowByteArray(held->bytes->View()));
     if (!held->device.open(QIODevice::ReadOnly))
         return;
     held->document = Poppler::Document::load(&held->device);
@@ -81,9 +81,9 @@ void ReadPdf(std::shared_ptr<const Bytes> document, DocumentReading& reading) {
 
 }  // namespace
 
-DocumentReading ReadDocument(std::shared_ptr<const Bytes> shared) {
+DocumentReading ReadDocument(std::shared_ptr<const DocumentBytes> shared) {
     DocumentReading reading;
-    const Bytes& document = *shared;
+    const std::span<const std::uint8_t> document = shared->View();
     try {
         reading.facts = pdf::Inspect(document);
         reading.type = TypeText(reading.facts, document);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "components/pdf/document_kind.h"
-#include "components/signing_control/signed_data.h"
+#include "components/signing_control/document_bytes.h"
 
 namespace Poppler {
 class Document;
@@ -45,6 +45,6 @@ struct DocumentReading {
 };
 
 // A PDF is read in place: the reading's Poppler document keeps `document` alive.
-DocumentReading ReadDocument(std::shared_ptr<const Bytes> document);
+DocumentReading ReadDocument(std::shared_ptr<const DocumentBytes> document);
 
 }  // namespace torvel::signing_control

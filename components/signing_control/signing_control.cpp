@@ -38,7 +38,16 @@ HRESULT CSigningControl::LoadDocument(VARIANT document) {
     copy.reserve(bytes->Bytes().size());
     PreparePagesForWriting(copy.data(), bytes->Bytes().size());
     copy.assign(bytes->Bytes().begin(), bytes->Bytes().end());
-    m_state->Load(std::move(copy));
+    m_state->Load(DocumentBytes::Own(std::move(copy)));
+    Refresh();
+    return S_OK;
+}
+
+HRESULT CSigningControl::LoadLentDocument(VARIANT document) {
+    const auto bytes = ByteArrayView::Of(document);
+    if (!bytes)
+        return E_INVALIDARG;
+    m_state->Load(DocumentBytes::Lend(bytes->Bytes()));
     Refresh();
     return S_OK;
 }
@@ -73,8 +82,10 @@ HRESULT CSigningControl::SaveDocumentParts(VARIANT document, VARIANT* head, VARI
     // byte, the ones signed here.
     const pdf::BytePieces& pieces = m_state->Result()->cms;
     const std::span<const std::uint8_t> held = lent->Bytes();
+    // Lent bytes are the signed ones where they lie; anything else is compared.
     if (pieces.body.size() != held.size() ||
-        (!held.empty() && std::memcmp(pieces.body.data(), held.data(), held.size()) != 0)) {
+        (!held.empty() && pieces.body.data() != held.data() &&
+         std::memcmp(pieces.body.data(), held.data(), held.size()) != 0)) {
         return S_FALSE;
     }
     Variant before = Variant::FromBytes(pieces.head);

@@ -1,7 +1,8 @@
 // The signing control: shows a document and the signer's certificate, takes the PIN and signs
 // the document on the token, a PDF as a signed PDF and anything else into a CMS SignedData,
 // which SaveDocument hands back (or, to a caller that holds the document, only what surrounds
-// it).
+// it). A caller that keeps its document for as long as it holds the control may lend it rather
+// than have it copied.
 #pragma once
 
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 #include "components/signing_control/signing_state.h"
 #include "components/signing_control/signing_widget.h"
+#include "contracts/ilent_document.h"
 #include "contracts/isigned_document_parts.h"
 #include "contracts/isigning_control.h"
 #include "platform/com_object.h"
@@ -18,7 +20,7 @@
 namespace torvel::signing_control {
 
 class CSigningControl final
-    : public ComObject<ISigningControl, IControlWidget, ISignedDocumentParts> {
+    : public ComObject<ISigningControl, IControlWidget, ISignedDocumentParts, ILentDocument> {
   public:
     CSigningControl();
     CSigningControl(const CSigningControl&) = delete;
@@ -40,6 +42,8 @@ class CSigningControl final
     HRESULT CreateWidget(QWidget* parent, QWidget** widget) override;
 
     HRESULT SaveDocumentParts(VARIANT document, VARIANT* head, VARIANT* tail) override;
+
+    HRESULT LoadLentDocument(VARIANT document) override;
 
   private:
     ~CSigningControl() override;

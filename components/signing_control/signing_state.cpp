@@ -13,17 +13,17 @@ SigningState::SigningState() : SigningState(digest::LoadSettings(), LoadOutputSe
 SigningState::SigningState(digest::LoadedSettings loaded, LoadedOutputSettings output)
     : settings_error_(loaded.error.empty() ? std::move(output.error) : std::move(loaded.error)),
       output_(output.settings),
-      document_(std::make_shared<const Bytes>()),
+      document_(DocumentBytes::Own({})),
       token_(std::move(loaded.settings)) {}
 
 SigningState::~SigningState() = default;
 
 bool SigningState::SignsAsPdf() const {
-    return output_.pdf_as_pdf && pdf::KindOf(*document_) == pdf::DocumentKind::kPdf;
+    return output_.pdf_as_pdf && pdf::KindOf(document_->View()) == pdf::DocumentKind::kPdf;
 }
 
-void SigningState::Load(Bytes document) {
-    document_ = std::make_shared<const Bytes>(std::move(document));
+void SigningState::Load(std::shared_ptr<const DocumentBytes> document) {
+    document_ = std::move(document);
     loaded_ = true;
     ++generation_;
     ++certificate_generation_;
@@ -83,7 +83,7 @@ void SigningState::Sign(std::shared_ptr<Mailbox> mailbox, std::shared_ptr<pkcs11
         const StageReport tell = [&](SignStage stage) {
             mailbox->Post([report, stage] { report(stage); });
         };
-        request.document = *document;
+        request.document = document->View();
         auto [result, long_term] = SignDocument(token_, *pin, request, tell);
         SignOutcome outcome;
         outcome.long_term = std::move(long_term);

@@ -66,14 +66,14 @@ class SigningState {
     void SetFilter(CertificateFilter filter);
 
     // A new document: whatever was signed before is forgotten.
-    void Load(Bytes document);
+    void Load(std::shared_ptr<const DocumentBytes> document);
     bool Loaded() const { return loaded_; }
     // Counts the documents loaded, so a view can tell a new one.
     unsigned Generation() const { return generation_; }
     // Counts the changes that may change the signing certificate.
     unsigned CertificateGeneration() const { return certificate_generation_; }
-    const Bytes& Document() const { return *document_; }
-    const std::shared_ptr<const Bytes>& SharedDocument() const { return document_; }
+    std::span<const std::uint8_t> Document() const { return document_->View(); }
+    const std::shared_ptr<const DocumentBytes>& SharedDocument() const { return document_; }
     // Whether the loaded document is signed as a PDF, rather than into a CMS container.
     bool SignsAsPdf() const;
     const OutputSettings& Output() const { return output_; }
@@ -108,7 +108,7 @@ class SigningState {
     unsigned generation_ = 0;
     CertificateFilter filter_;
     unsigned certificate_generation_ = 0;
-    std::shared_ptr<const Bytes> document_;
+    std::shared_ptr<const DocumentBytes> document_;
     std::optional<SignedDocument> signed_;
     // Only the worker thread touches the token. The thread goes first (it is the last member),
     // finishing its running call while the token is still there.

@@ -11,6 +11,7 @@
 #include "components/pkcs11/module.h"
 #include "components/pkcs11/session.h"
 #include "components/signing_control/certificate_facts.h"
+#include "components/signing_control/document_bytes.h"
 #include "components/signing_control/signed_data.h"
 
 namespace torvel::signing_control {
@@ -20,7 +21,7 @@ struct SignedDocument {
     // `document` keeps alive when the signer sets it.
     pdf::BytePieces cms;
     Bytes certificate;
-    std::shared_ptr<const Bytes> document;
+    std::shared_ptr<const DocumentBytes> document;
 };
 
 // Where a signature stands, for telling the user what the card waits for.

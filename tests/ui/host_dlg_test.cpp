@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/ilent_document.h"
 #include "contracts/isigned_document_parts.h"
 #include "platform/com_ptr.h"
 #include "tests/ui/vector_buffer.h"
@@ -78,6 +79,18 @@ class MockParts : public ISignedDocumentParts {
     ULONG Release() override { return 1; }
 };
 
+// The optional interface for reading the document in place, owned by the mocked control.
+class MockLent : public ILentDocument {
+  public:
+    MOCK_METHOD(HRESULT, LoadLentDocument, (VARIANT document), (override));
+    HRESULT QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+};
+
 class MockControl : public ISigningControl {
   public:
     MOCK_METHOD(HRESULT, LoadDocument, (VARIANT document), (override));
@@ -103,6 +116,10 @@ class MockControl : public ISigningControl {
             *object = static_cast<ISignedDocumentParts*>(&parts);
             return S_OK;
         }
+        if (offers_lent && iid == IID_ILentDocument) {
+            *object = static_cast<ILentDocument*>(&lent);
+            return S_OK;
+        }
         *object = nullptr;
         return E_NOINTERFACE;
     }
@@ -113,6 +130,8 @@ class MockControl : public ISigningControl {
     bool offers_interface = true;
     bool offers_parts = false;
     MockParts parts;
+    bool offers_lent = false;
+    MockLent lent;
 };
 
 // A dialog window that records what the logic does to it.
@@ -587,6 +606,54 @@ INSTANTIATE_TEST_SUITE_P(Table, OkWithParts,
                                                      .buffer_after = "<%PDF-1.4 the document>!",
                                                      .max_bytes = 24}),
                          [](const auto& info) { return info.param.name; });
+
+// A control lent the buffer may read it until it is released, so whichever way the signed
+// document comes back, the buffer changes only once the control and its window are gone.
+TEST_F(HostDlgTest, LendsTheBufferInPlaceAndChangesItOnlyOnceTheControlIsGone) {
+    for (const HRESULT parts : {S_OK, S_FALSE}) {
+        SCOPED_TRACE(parts);
+        NiceMock<MockControl> lender;
+        lender.offers_parts = true;
+        lender.offers_lent = true;
+        VectorBuffer lent_buffer(ToBytes("%PDF-1.4 lent"));
+        FakeWindow lent_window;
+        CHostDlg lending(&lent_buffer, [&](ComPtr<ISigningControl>* out) {
+            lender.AddRef();
+            *out = ComPtr<ISigningControl>::Adopt(&lender);
+            return S_OK;
+        });
+        EXPECT_CALL(lender, LoadDocument(_)).Times(0);
+        EXPECT_CALL(lender.lent, LoadLentDocument(_)).WillOnce(Invoke([&](VARIANT document) {
+            EXPECT_EQ(document.vt, VT_ARRAY | VT_UI1);
+            const auto view = ByteArrayView::Of(document);
+            EXPECT_TRUE(view && view->Bytes().data() == lent_buffer.bytes.data() &&
+                        view->Bytes().size() == lent_buffer.bytes.size());
+            return S_OK;
+        }));
+        ON_CALL(lender.parts, SaveDocumentParts(_, _, _))
+            .WillByDefault(Invoke([&](VARIANT, VARIANT* head, VARIANT* tail) {
+                *head = ByteArray(ToBytes("<"));
+                *tail = ByteArray(ToBytes(">"));
+                return parts;
+            }));
+        ON_CALL(lender, SaveDocument(_)).WillByDefault(Invoke([](VARIANT* document) {
+            *document = ByteArray(ToBytes("whole"));
+            return S_OK;
+        }));
+        lent_buffer.on_change = [&] {
+            EXPECT_EQ(lender.references, 0);
+            EXPECT_EQ(lent_window.destroyed, std::vector<WindowHandle>{lent_window.Host()});
+        };
+
+        ASSERT_TRUE(lending.OnInitDialog(lent_window));
+        lending.OnCommand(lent_window, kIdOk);
+
+        const std::string after(lent_buffer.bytes.begin(), lent_buffer.bytes.end());
+        EXPECT_EQ(after, parts == S_OK ? "<%PDF-1.4 lent>" : "whole");
+        EXPECT_EQ(lent_window.end_results, std::vector<int>{1});
+        EXPECT_FALSE(lending.Error());
+    }
+}
 
 TEST_F(HostDlgTest, LayoutFollowsTheClientArea) {
     for (const WindowRect client :

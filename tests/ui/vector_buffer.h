@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -26,12 +27,16 @@ class VectorBuffer final : public DocumentBuffer {
     bool Assign(std::span<const std::uint8_t> replacement) override {
         if (refuse)
             return false;
+        if (on_change)
+            on_change();
         bytes.assign(replacement.begin(), replacement.end());
         return true;
     }
     bool Surround(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail) override {
         if (refuse)
             return false;
+        if (on_change)
+            on_change();
         bytes.insert(bytes.begin(), head.begin(), head.end());
         bytes.insert(bytes.end(), tail.begin(), tail.end());
         return true;
@@ -40,6 +45,8 @@ class VectorBuffer final : public DocumentBuffer {
     ByteVector bytes;
     bool refuse = false;
     std::size_t max_bytes = SIZE_MAX;
+    // Called before new contents are stored.
+    std::function<void()> on_change;
 };
 
 }  // namespace torvel::test
