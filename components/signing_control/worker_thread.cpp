@@ -6,8 +6,6 @@
 #include <exception>
 #include <utility>
 
-#include "platform/thread_priority.h"
-
 namespace torvel::signing_control {
 
 void Mailbox::Post(std::function<void()> answer) {
@@ -45,9 +43,6 @@ void WorkerThread::Run(std::shared_ptr<Mailbox> mailbox, Work work) {
 }
 
 void WorkerThread::Loop() {
-    // The window's thread comes first: it answers input and the window manager while this
-    // thread hashes, reads and draws the document.
-    LowerThisThreadsPriority();
     while (true) {
         std::pair<std::shared_ptr<Mailbox>, Work> next;
         {
