@@ -12,9 +12,10 @@ struct ILentDocument : IUnknown {
     // clang-format off
     TORVEL_SLOTS_BEGIN(3);
     // As LoadDocument, except that the control keeps no copy: it shows, signs and hands back
-    // the elements of `document` (a byte array, lower bound 0) where they lie. The caller keeps
-    // those elements where they are, alive and unchanged, until it releases its last reference
-    // to the control; an array that does not own its elements may go after the call.
+    // the elements of `document` (a byte array, as for LoadDocument) where they lie. The
+    // caller keeps those elements where they are, alive and unchanged, until it releases its
+    // last reference to the control; an array that does not own its elements may go after the
+    // call.
     TORVEL_SLOT(3, LoadLentDocument, (VARIANT document));
     // clang-format on
 };
