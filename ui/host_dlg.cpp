@@ -227,8 +227,7 @@ bool CHostDlg::StoreDocument(DialogWindow& window, const Variant& document) {
         Fail(window, {DialogError::Kind::kControlCall, DISP_E_TYPEMISMATCH, {}});
         return false;
     }
-    return Store(window, bytes->Bytes().size(),
-                 [&] { return m_pBuffer->Assign(bytes->Bytes()); });
+    return Store(window, bytes->Bytes().size(), [&] { return m_pBuffer->Assign(bytes->Bytes()); });
 }
 
 bool CHostDlg::Store(DialogWindow& window, std::size_t size, const std::function<bool()>& store) {
